@@ -1,0 +1,228 @@
+#pragma once
+// The one door to the operating system. Every system call the program makes goes
+// through one of the concern interfaces below; `platform/linux` implements them for
+// a Linux desktop and `platform/sim` records them for tests and --simulate.
+//
+// A method that is declared but not yet available on this computer answers as a
+// missing system function does: false / empty, with `lastError()` saying why.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace nct::platform {
+
+// ---- plain values passed across the interface -------------------------------
+
+struct WindowInfo {
+    quint64 id = 0;        // X11 window id (or a fake id in the simulation)
+    QString title;
+    qint64 pid = 0;        // 0 when unknown
+    bool visible = true;
+    bool desktopShell = false; // desktop, dock and panel windows: spared by "close all"
+};
+
+struct ProcessInfo {
+    qint64 pid = 0;
+    QString exePath;       // full path of the executable, empty when unreadable
+    QString name;          // executable file name
+};
+
+// What GetSystemPowerStatus reported, with the same meaning of each field.
+struct PowerStatus {
+    quint8 acLineStatus = 255;      // 0 offline, 1 online, 255 unknown
+    quint8 batteryFlag = 128;       // 1 high, 2 low, 4 critical, 8 charging, 128 no battery, 255 unknown
+    quint8 batteryLifePercent = 255;// 0..100, 255 unknown
+    qint32 batteryLifeTime = -1;    // seconds left, -1 unknown
+    qint32 batteryFullLifeTime = -1;// seconds of a full charge, -1 unknown
+};
+
+struct CpuTimes {
+    quint64 idle = 0;
+    quint64 kernel = 0;   // includes idle, as GetSystemTimes counts it
+    quint64 user = 0;
+};
+
+struct StartupEntry {      // an XDG autostart entry standing for a Run value
+    QString name;
+    QString commandLine;
+};
+
+// ---- concerns ----------------------------------------------------------------
+
+class SystemInfo {
+public:
+    virtual ~SystemInfo() = default;
+    virtual int versionCode() const = 0;            // 21 on Linux; 0 unknown
+    virtual QString versionName() const = 0;        // distribution name (os-release PRETTY_NAME)
+    virtual QString servicePackText() const = 0;    // kernel release
+    virtual bool is64Bit() const = 0;
+    virtual bool isAdministrator() const = 0;       // euid 0 or member of sudo/wheel/admin
+    virtual bool isElevated() const = 0;            // euid 0
+    virtual QString userName() const = 0;           // empty when it cannot be read
+    virtual QString computerName() const = 0;
+    virtual QString localIpAddress() const = 0;     // dotted text, first non-loopback IPv4
+    virtual QString macAddress(const QString &ip) const = 0; // 12 hex digits, empty when unknown
+};
+
+class PowerControl {
+public:
+    virtual ~PowerControl() = default;
+    virtual bool enableShutdownPrivilege(bool on) = 0;
+    virtual bool powerOff(bool force) = 0;
+    virtual bool reboot(bool force) = 0;
+    virtual bool logOff(bool force) = 0;
+    virtual bool lockSession() = 0;
+    virtual bool suspend() = 0;
+    virtual bool hibernate() = 0;
+    virtual bool hibernateAllowed() = 0;
+    virtual bool keepAwake(bool on) = 0;            // SetThreadExecutionState
+    virtual bool setWakeAlarm(const QDateTime &at) = 0; // RTC wake alarm; invalid = cancel
+    virtual PowerStatus powerStatus() = 0;
+};
+
+class DisplayControl {
+public:
+    virtual ~DisplayControl() = default;
+    virtual bool monitorOff() = 0;
+    virtual bool startScreenSaver() = 0;
+    virtual bool wakeDisplay() = 0;
+    virtual bool nudgeMouse() = 0;
+    virtual quint32 idleSeconds() = 0;
+    virtual bool captureScreen(const QString &bmpPath) = 0;
+};
+
+class InputControl {
+public:
+    virtual ~InputControl() = default;
+    virtual bool blockInput(bool block) = 0;
+    // Sends one key (Windows virtual-key code) with modifier flags to a window.
+    virtual bool sendKey(quint64 window, quint32 virtualKey, quint32 modifiers) = 0;
+    virtual bool registerHotKey(int id, quint32 virtualKey, quint32 modifiers) = 0;
+    virtual bool unregisterHotKey(int id) = 0;
+};
+
+class WindowsAndProcesses {
+public:
+    virtual ~WindowsAndProcesses() = default;
+    virtual QList<WindowInfo> topLevelWindows(bool visibleOnly) = 0;
+    virtual bool closeWindow(quint64 window) = 0;
+    virtual bool activateWindow(quint64 window) = 0;
+    virtual QList<ProcessInfo> processes() = 0;
+    virtual QString processExePath(qint64 pid) = 0;
+    virtual bool processExists(qint64 pid) = 0;
+    virtual bool terminateProcess(qint64 pid, bool kill) = 0;
+    virtual qint64 ownPid() const = 0;
+};
+
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    // Starts a program detached, without a shell; returns its pid or 0.
+    virtual qint64 startProgram(const QString &program, const QStringList &arguments,
+                                const QString &workingFolder) = 0;
+    // Opens a document or URL with the desktop's opener.
+    virtual bool openDocument(const QString &pathOrUrl) = 0;
+};
+
+class ShellActions {
+public:
+    virtual ~ShellActions() = default;
+    virtual bool emptyTrash() = 0;
+    virtual bool emptyClipboard() = 0;
+    virtual QString cdDriveLetters() = 0;           // "D", "DE", … one letter per CD drive
+    virtual bool ejectCd(QChar driveLetter) = 0;    // QChar() = the first drive
+    virtual bool closeCd(QChar driveLetter) = 0;
+    virtual bool defragment(const QString &drive) = 0;
+    virtual bool sendNetMessage(const QString &target, const QString &text) = 0;
+};
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+    virtual void beep() = 0;
+    virtual bool playSound(const QString &file) = 0;
+    virtual bool setMasterMute(bool mute) = 0;
+};
+
+class Network {
+public:
+    virtual ~Network() = default;
+    // Sends one UDP datagram. An empty host means the limited broadcast 255.255.255.255.
+    virtual bool sendDatagram(const QByteArray &data, const QString &host, quint16 port) = 0;
+};
+
+class Notices {
+public:
+    virtual ~Notices() = default;
+    // The "WM_NCTChangeSettings" broadcast; a D-Bus signal on the session bus.
+    virtual void postChangeNotice(int wParam) = 0;
+};
+
+class SystemSettings {
+public:
+    virtual ~SystemSettings() = default;
+    // The "Run" value: an autostart entry for the current user or for all users.
+    virtual std::optional<QString> runEntry(bool allUsers, const QString &name) = 0;
+    virtual bool setRunEntry(bool allUsers, const QString &name, const QString &commandLine) = 0;
+    virtual bool removeRunEntry(bool allUsers, const QString &name) = 0;
+    // "Disable Task Manager" policy values; no Linux meaning.
+    virtual bool setTaskManagerPolicy(bool disabled) = 0;
+    virtual bool setAutoLogon(bool on, const QString &user, const QString &domain) = 0;
+    virtual bool checkPassword(const QString &user, const QString &password) = 0;
+    virtual bool serviceInstalled(const QString &name) = 0;
+    virtual bool serviceRunning(const QString &name) = 0;
+    virtual bool startService(const QString &name) = 0;
+};
+
+class Devices {
+public:
+    virtual ~Devices() = default;
+    virtual QStringList serialPorts() = 0;          // device paths, the n-th is "COMn"
+    virtual std::optional<CpuTimes> cpuTimes() = 0;
+};
+
+// ---- the platform ------------------------------------------------------------
+
+class Platform : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Platform() override = default;
+
+    virtual SystemInfo &system() = 0;
+    virtual PowerControl &power() = 0;
+    virtual DisplayControl &display() = 0;
+    virtual InputControl &input() = 0;
+    virtual WindowsAndProcesses &windows() = 0;
+    virtual Launcher &launcher() = 0;
+    virtual ShellActions &shell() = 0;
+    virtual Audio &audio() = 0;
+    virtual Network &network() = 0;
+    virtual Notices &notices() = 0;
+    virtual SystemSettings &settings() = 0;
+    virtual Devices &devices() = 0;
+
+    virtual bool isSimulated() const = 0;
+    // Why the last failing call failed, for the log.
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString &text) { m_lastError = text; }
+
+Q_SIGNALS:
+    void prepareForSleep(bool start);   // true before suspend, false after resume
+    void clockChanged();                // the wall clock was set
+    void sessionEnding();               // the desktop session ends
+    void powerSourceChanged();          // AC line or battery state changed
+    void hotKeyPressed(int id);
+
+private:
+    QString m_lastError;
+};
+
+} // namespace nct::platform

@@ -1,0 +1,263 @@
+#include "platform/sim/SimPlatform.h"
+
+#include "platform/UdpSend.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace nct::platform {
+
+namespace {
+QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// A simulated instance may send for real only inside a network namespace of its own.
+bool privateNetworkNamespace()
+{
+    const QString own = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
+    const QString host = QFileInfo(QStringLiteral("/proc/1/ns/net")).symLinkTarget();
+    return !own.isEmpty() && !host.isEmpty() && own != host;
+}
+} // namespace
+
+QString SimPlatform::Call::text() const
+{
+    return name + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+SimPlatform::SimPlatform(QObject *parent) : Platform(parent)
+{
+    if (qEnvironmentVariable("NOCTURO_SIM_NETWORK") == QLatin1String("1")) {
+        m_realNetwork = privateNetworkNamespace();
+        if (!m_realNetwork)
+            m_pendingNotice = QStringLiteral(
+                "NOCTURO_SIM_NETWORK ignored: this is the host's network namespace");
+    }
+}
+
+void SimPlatform::setReporter(std::function<void(const QString &)> reporter)
+{
+    m_reporter = std::move(reporter);
+    if (m_reporter && !m_pendingNotice.isEmpty())
+        m_reporter(std::exchange(m_pendingNotice, QString()));
+}
+
+QStringList SimPlatform::callTexts() const
+{
+    QStringList texts;
+    for (const Call &c : m_calls)
+        texts << c.text();
+    return texts;
+}
+
+bool SimPlatform::wasCalled(const QString &name) const
+{
+    return std::any_of(m_calls.cbegin(), m_calls.cend(),
+                       [&](const Call &c) { return c.name == name; });
+}
+
+bool SimPlatform::record(const QString &name, const QStringList &args)
+{
+    m_calls.append({name, args});
+    const bool ok = m_results.value(name, true);
+    if (!ok)
+        setLastError(QStringLiteral("Simulated failure of ") + name);
+    if (m_reporter)
+        m_reporter(QStringLiteral("Simulated: ") + m_calls.last().text()
+                   + (ok ? QString() : QStringLiteral(" - failed")));
+    return ok;
+}
+
+bool SimPlatform::enableShutdownPrivilege(bool on) { return record(QStringLiteral("enableShutdownPrivilege"), {flag(on)}); }
+bool SimPlatform::powerOff(bool force) { return record(QStringLiteral("powerOff"), {flag(force)}); }
+bool SimPlatform::reboot(bool force) { return record(QStringLiteral("reboot"), {flag(force)}); }
+bool SimPlatform::logOff(bool force) { return record(QStringLiteral("logOff"), {flag(force)}); }
+bool SimPlatform::lockSession() { return record(QStringLiteral("lockSession")); }
+bool SimPlatform::suspend() { return record(QStringLiteral("suspend")); }
+bool SimPlatform::hibernate() { return record(QStringLiteral("hibernate")); }
+bool SimPlatform::hibernateAllowed() { return record(QStringLiteral("hibernateAllowed")); }
+bool SimPlatform::keepAwake(bool on) { return record(QStringLiteral("keepAwake"), {flag(on)}); }
+
+bool SimPlatform::setWakeAlarm(const QDateTime &at)
+{
+    return record(QStringLiteral("setWakeAlarm"),
+                  {at.isValid() ? at.toString(Qt::ISODate) : QStringLiteral("cancel")});
+}
+
+bool SimPlatform::monitorOff() { return record(QStringLiteral("monitorOff")); }
+bool SimPlatform::startScreenSaver() { return record(QStringLiteral("startScreenSaver")); }
+bool SimPlatform::wakeDisplay() { return record(QStringLiteral("wakeDisplay")); }
+bool SimPlatform::nudgeMouse() { return record(QStringLiteral("nudgeMouse")); }
+
+bool SimPlatform::captureScreen(const QString &bmpPath)
+{
+    return record(QStringLiteral("captureScreen"), {bmpPath});
+}
+
+bool SimPlatform::blockInput(bool block) { return record(QStringLiteral("blockInput"), {flag(block)}); }
+
+bool SimPlatform::sendKey(quint64 window, quint32 virtualKey, quint32 modifiers)
+{
+    return record(QStringLiteral("sendKey"),
+                  {QString::number(window), QString::number(virtualKey), QString::number(modifiers)});
+}
+
+bool SimPlatform::registerHotKey(int id, quint32 virtualKey, quint32 modifiers)
+{
+    return record(QStringLiteral("registerHotKey"),
+                  {QString::number(id), QString::number(virtualKey), QString::number(modifiers)});
+}
+
+bool SimPlatform::unregisterHotKey(int id) { return record(QStringLiteral("unregisterHotKey"), {QString::number(id)}); }
+
+QList<WindowInfo> SimPlatform::topLevelWindows(bool visibleOnly)
+{
+    QList<WindowInfo> result;
+    for (const WindowInfo &w : std::as_const(m_fakes.windows))
+        if (!visibleOnly || w.visible)
+            result.append(w);
+    return result;
+}
+
+bool SimPlatform::closeWindow(quint64 window)
+{
+    const bool ok = record(QStringLiteral("closeWindow"), {QString::number(window)});
+    if (ok)
+        m_fakes.windows.removeIf([&](const WindowInfo &w) { return w.id == window; });
+    return ok;
+}
+
+bool SimPlatform::activateWindow(quint64 window) { return record(QStringLiteral("activateWindow"), {QString::number(window)}); }
+
+QString SimPlatform::processExePath(qint64 pid)
+{
+    for (const ProcessInfo &p : std::as_const(m_fakes.processes))
+        if (p.pid == pid)
+            return p.exePath;
+    return {};
+}
+
+bool SimPlatform::processExists(qint64 pid)
+{
+    return std::any_of(m_fakes.processes.cbegin(), m_fakes.processes.cend(),
+                       [&](const ProcessInfo &p) { return p.pid == pid; });
+}
+
+bool SimPlatform::terminateProcess(qint64 pid, bool kill)
+{
+    const bool ok = record(QStringLiteral("terminateProcess"), {QString::number(pid), flag(kill)});
+    if (ok) {
+        m_fakes.processes.removeIf([&](const ProcessInfo &p) { return p.pid == pid; });
+        m_fakes.windows.removeIf([&](const WindowInfo &w) { return w.pid == pid; });
+    }
+    return ok;
+}
+
+qint64 SimPlatform::startProgram(const QString &program, const QStringList &arguments,
+                                 const QString &workingFolder)
+{
+    QStringList args{program};
+    args << arguments;
+    args << workingFolder;
+    if (!record(QStringLiteral("startProgram"), args))
+        return 0;
+    const qint64 pid = m_nextPid++;
+    m_fakes.processes.append({pid, program, QFileInfo(program).fileName()});
+    return pid;
+}
+
+bool SimPlatform::openDocument(const QString &pathOrUrl) { return record(QStringLiteral("openDocument"), {pathOrUrl}); }
+bool SimPlatform::emptyTrash() { return record(QStringLiteral("emptyTrash")); }
+bool SimPlatform::emptyClipboard() { return record(QStringLiteral("emptyClipboard")); }
+
+bool SimPlatform::ejectCd(QChar driveLetter)
+{
+    return record(QStringLiteral("ejectCd"), {driveLetter.isNull() ? QString() : QString(driveLetter)});
+}
+
+bool SimPlatform::closeCd(QChar driveLetter)
+{
+    return record(QStringLiteral("closeCd"), {driveLetter.isNull() ? QString() : QString(driveLetter)});
+}
+
+bool SimPlatform::defragment(const QString &drive) { return record(QStringLiteral("defragment"), {drive}); }
+
+bool SimPlatform::sendNetMessage(const QString &target, const QString &text)
+{
+    return record(QStringLiteral("sendNetMessage"), {target, text});
+}
+
+void SimPlatform::beep() { record(QStringLiteral("beep")); }
+bool SimPlatform::playSound(const QString &file) { return record(QStringLiteral("playSound"), {file}); }
+bool SimPlatform::setMasterMute(bool mute) { return record(QStringLiteral("setMasterMute"), {flag(mute)}); }
+
+bool SimPlatform::sendDatagram(const QByteArray &data, const QString &host, quint16 port)
+{
+    const bool ok = record(QStringLiteral("sendDatagram"),
+                           {host.isEmpty() ? QStringLiteral("255.255.255.255") : host,
+                            QString::number(port), QString::number(data.size())});
+    Datagram d{host, port, data, false};
+    if (ok && (m_realNetwork || (!host.isEmpty() && isLoopbackHost(host)))) {
+        QString error;
+        d.sent = sendUdpDatagram(data, host, port, &error);
+        if (!d.sent) {
+            setLastError(error);
+            m_datagrams.append(d);
+            return false;
+        }
+    }
+    m_datagrams.append(d);
+    return ok;
+}
+
+void SimPlatform::postChangeNotice(int wParam) { record(QStringLiteral("postChangeNotice"), {QString::number(wParam)}); }
+
+std::optional<QString> SimPlatform::runEntry(bool allUsers, const QString &name)
+{
+    const auto &entries = allUsers ? m_fakes.runEntriesAll : m_fakes.runEntriesUser;
+    const auto it = entries.constFind(name);
+    if (it == entries.cend())
+        return std::nullopt;
+    return *it;
+}
+
+bool SimPlatform::setRunEntry(bool allUsers, const QString &name, const QString &commandLine)
+{
+    const bool ok = record(QStringLiteral("setRunEntry"), {flag(allUsers), name, commandLine});
+    if (ok)
+        (allUsers ? m_fakes.runEntriesAll : m_fakes.runEntriesUser).insert(name, commandLine);
+    return ok;
+}
+
+bool SimPlatform::removeRunEntry(bool allUsers, const QString &name)
+{
+    const bool ok = record(QStringLiteral("removeRunEntry"), {flag(allUsers), name});
+    if (ok)
+        (allUsers ? m_fakes.runEntriesAll : m_fakes.runEntriesUser).remove(name);
+    return ok;
+}
+
+bool SimPlatform::setTaskManagerPolicy(bool disabled) { return record(QStringLiteral("setTaskManagerPolicy"), {flag(disabled)}); }
+
+bool SimPlatform::setAutoLogon(bool on, const QString &user, const QString &domain)
+{
+    return record(QStringLiteral("setAutoLogon"), {flag(on), user, domain});
+}
+
+bool SimPlatform::checkPassword(const QString &user, const QString &password)
+{
+    // The password itself is never recorded.
+    return record(QStringLiteral("checkPassword"), {user}) && password == m_fakes.password;
+}
+
+bool SimPlatform::serviceInstalled(const QString &name) { return m_fakes.services.contains(name); }
+bool SimPlatform::serviceRunning(const QString &name) { return m_fakes.services.value(name, false); }
+
+bool SimPlatform::startService(const QString &name)
+{
+    const bool ok = record(QStringLiteral("startService"), {name});
+    if (ok && m_fakes.services.contains(name))
+        m_fakes.services[name] = true;
+    return ok;
+}
+
+} // namespace nct::platform

@@ -1,0 +1,206 @@
+#pragma once
+// The simulated platform: records every call in order with its arguments, answers with
+// results a test sets (success by default) and fakes the state of a computer. Nothing
+// reaches the operating system except UDP datagrams to loopback addresses (and, with
+// NOCTURO_SIM_NETWORK=1 inside a private network namespace, to any address).
+
+#include "platform/Platform.h"
+
+#include <QHash>
+#include <functional>
+
+namespace nct::platform {
+
+class SimPlatform final : public Platform,
+                          public SystemInfo,
+                          public PowerControl,
+                          public DisplayControl,
+                          public InputControl,
+                          public WindowsAndProcesses,
+                          public Launcher,
+                          public ShellActions,
+                          public Audio,
+                          public Network,
+                          public Notices,
+                          public SystemSettings,
+                          public Devices {
+    Q_OBJECT
+public:
+    struct Call {
+        QString name;
+        QStringList args;
+        QString text() const;   // "name(arg1, arg2)"
+    };
+
+    // The faked computer. Tests change these fields directly.
+    struct Fakes {
+        int versionCode = 21;
+        QString versionName = QStringLiteral("Simulated Linux");
+        QString servicePack = QStringLiteral("sim");
+        bool is64Bit = true;
+        bool administrator = true;
+        bool elevated = false;
+        QString userName = QStringLiteral("simuser");
+        QString computerName = QStringLiteral("simhost");
+        QString localIp = QStringLiteral("127.0.0.1");
+        QHash<QString, QString> macByIp;
+        QList<WindowInfo> windows;
+        QList<ProcessInfo> processes;
+        qint64 ownPid = 4242;
+        quint32 idleSeconds = 0;
+        PowerStatus powerStatus;
+        QString cdDriveLetters;
+        QStringList serialPorts;
+        CpuTimes cpuTimes;
+        QHash<QString, QString> runEntriesUser;  // name -> command line
+        QHash<QString, QString> runEntriesAll;
+        QHash<QString, bool> services;           // name -> running
+        QString password;                        // what checkPassword accepts
+    };
+
+    explicit SimPlatform(QObject *parent = nullptr);
+
+    Fakes &fakes() { return m_fakes; }
+    const QList<Call> &calls() const { return m_calls; }
+    QStringList callTexts() const;
+    bool wasCalled(const QString &name) const;
+    void clearCalls() { m_calls.clear(); }
+    // The answer of every later call of that name; calls not set succeed.
+    void setResult(const QString &callName, bool ok) { m_results.insert(callName, ok); }
+    // Receives one line per recorded call ("Simulated: name(args)").
+    void setReporter(std::function<void(const QString &)> reporter);
+
+    // Emits the platform's signals as the real computer would.
+    void simulateSleep() { Q_EMIT prepareForSleep(true); }
+    void simulateResume() { Q_EMIT prepareForSleep(false); }
+    void simulateClockChange() { Q_EMIT clockChanged(); }
+    void simulateSessionEnd() { Q_EMIT sessionEnding(); }
+    void simulateHotKey(int id) { Q_EMIT hotKeyPressed(id); }
+
+    // Platform
+    SystemInfo &system() override { return *this; }
+    PowerControl &power() override { return *this; }
+    DisplayControl &display() override { return *this; }
+    InputControl &input() override { return *this; }
+    WindowsAndProcesses &windows() override { return *this; }
+    Launcher &launcher() override { return *this; }
+    ShellActions &shell() override { return *this; }
+    Audio &audio() override { return *this; }
+    Network &network() override { return *this; }
+    Notices &notices() override { return *this; }
+    SystemSettings &settings() override { return *this; }
+    Devices &devices() override { return *this; }
+    bool isSimulated() const override { return true; }
+
+    // SystemInfo
+    int versionCode() const override { return m_fakes.versionCode; }
+    QString versionName() const override { return m_fakes.versionName; }
+    QString servicePackText() const override { return m_fakes.servicePack; }
+    bool is64Bit() const override { return m_fakes.is64Bit; }
+    bool isAdministrator() const override { return m_fakes.administrator; }
+    bool isElevated() const override { return m_fakes.elevated; }
+    QString userName() const override { return m_fakes.userName; }
+    QString computerName() const override { return m_fakes.computerName; }
+    QString localIpAddress() const override { return m_fakes.localIp; }
+    QString macAddress(const QString &ip) const override { return m_fakes.macByIp.value(ip); }
+
+    // PowerControl
+    bool enableShutdownPrivilege(bool on) override;
+    bool powerOff(bool force) override;
+    bool reboot(bool force) override;
+    bool logOff(bool force) override;
+    bool lockSession() override;
+    bool suspend() override;
+    bool hibernate() override;
+    bool hibernateAllowed() override;
+    bool keepAwake(bool on) override;
+    bool setWakeAlarm(const QDateTime &at) override;
+    PowerStatus powerStatus() override { return m_fakes.powerStatus; }
+
+    // DisplayControl
+    bool monitorOff() override;
+    bool startScreenSaver() override;
+    bool wakeDisplay() override;
+    bool nudgeMouse() override;
+    quint32 idleSeconds() override { return m_fakes.idleSeconds; }
+    bool captureScreen(const QString &bmpPath) override;
+
+    // InputControl
+    bool blockInput(bool block) override;
+    bool sendKey(quint64 window, quint32 virtualKey, quint32 modifiers) override;
+    bool registerHotKey(int id, quint32 virtualKey, quint32 modifiers) override;
+    bool unregisterHotKey(int id) override;
+
+    // WindowsAndProcesses
+    QList<WindowInfo> topLevelWindows(bool visibleOnly) override;
+    bool closeWindow(quint64 window) override;
+    bool activateWindow(quint64 window) override;
+    QList<ProcessInfo> processes() override { return m_fakes.processes; }
+    QString processExePath(qint64 pid) override;
+    bool processExists(qint64 pid) override;
+    bool terminateProcess(qint64 pid, bool kill) override;
+    qint64 ownPid() const override { return m_fakes.ownPid; }
+
+    // Launcher
+    qint64 startProgram(const QString &program, const QStringList &arguments,
+                        const QString &workingFolder) override;
+    bool openDocument(const QString &pathOrUrl) override;
+
+    // ShellActions
+    bool emptyTrash() override;
+    bool emptyClipboard() override;
+    QString cdDriveLetters() override { return m_fakes.cdDriveLetters; }
+    bool ejectCd(QChar driveLetter) override;
+    bool closeCd(QChar driveLetter) override;
+    bool defragment(const QString &drive) override;
+    bool sendNetMessage(const QString &target, const QString &text) override;
+
+    // Audio
+    void beep() override;
+    bool playSound(const QString &file) override;
+    bool setMasterMute(bool mute) override;
+
+    // Network
+    bool sendDatagram(const QByteArray &data, const QString &host, quint16 port) override;
+
+    // Notices
+    void postChangeNotice(int wParam) override;
+
+    // SystemSettings
+    std::optional<QString> runEntry(bool allUsers, const QString &name) override;
+    bool setRunEntry(bool allUsers, const QString &name, const QString &commandLine) override;
+    bool removeRunEntry(bool allUsers, const QString &name) override;
+    bool setTaskManagerPolicy(bool disabled) override;
+    bool setAutoLogon(bool on, const QString &user, const QString &domain) override;
+    bool checkPassword(const QString &user, const QString &password) override;
+    bool serviceInstalled(const QString &name) override;
+    bool serviceRunning(const QString &name) override;
+    bool startService(const QString &name) override;
+
+    // Devices
+    QStringList serialPorts() override { return m_fakes.serialPorts; }
+    std::optional<CpuTimes> cpuTimes() override { return m_fakes.cpuTimes; }
+
+    // Sent datagrams that were recorded instead of sent (host, port, bytes).
+    struct Datagram {
+        QString host;
+        quint16 port = 0;
+        QByteArray data;
+        bool sent = false;   // true when it really left through a loopback socket
+    };
+    const QList<Datagram> &datagrams() const { return m_datagrams; }
+
+private:
+    bool record(const QString &name, const QStringList &args = {});
+
+    Fakes m_fakes;
+    QList<Call> m_calls;
+    QHash<QString, bool> m_results;
+    QList<Datagram> m_datagrams;
+    std::function<void(const QString &)> m_reporter;
+    bool m_realNetwork = false;
+    QString m_pendingNotice;
+    qint64 m_nextPid = 10000;
+};
+
+} // namespace nct::platform

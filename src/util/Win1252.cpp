@@ -1,0 +1,1 @@
+#include "util/Win1252.h"
