@@ -1,1 +1,144 @@
 #include "settings/Language.h"
+
+#include "settings/LanguageSlots.h"
+#include "util/Win1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace nct {
+
+namespace {
+// Lines end with CR LF or a bare LF; a lone CR belongs to its line.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();   // the end of the last line is no line of its own
+    return lines;
+}
+
+std::optional<QStringList> readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return splitLines(decodeTextFile(file.readAll()));
+}
+} // namespace
+
+LanguageTexts::LanguageTexts()
+{
+    m_texts.resize(slot::kCount);
+}
+
+LanguageTexts LanguageTexts::fromBytes(const QByteArray &bytes)
+{
+    LanguageTexts t;
+    const QStringList lines = splitLines(decodeTextFile(bytes));
+    for (int i = 0; i < slot::kCount && i < lines.size(); ++i)
+        t.m_texts[i] = lines[i];
+    return t;
+}
+
+bool LanguageTexts::load(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const bool ok = file.error() == QFileDevice::NoError;
+    if (!ok && error)
+        *error = file.errorString();
+    // What was read before an error stays; the rest keeps its old text.
+    const LanguageTexts read = fromBytes(bytes);
+    const qsizetype lines = splitLines(decodeTextFile(bytes)).size();
+    for (int i = 0; i < slot::kCount; ++i)
+        if (ok || i < lines)
+            m_texts[i] = read.m_texts[i];
+    return ok;
+}
+
+QString LanguageTexts::text(int slotNumber) const
+{
+    if (slotNumber < 1 || slotNumber > slot::kCount)
+        return {};
+    return m_texts[slotNumber - 1];
+}
+
+LanguageFolder::LanguageFolder(QString folder) : m_folder(std::move(folder))
+{
+    if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
+        m_folder += QLatin1Char('/');
+}
+
+bool LanguageFolder::isPlainFileName(const QString &fileName)
+{
+    return !fileName.isEmpty() && fileName != QLatin1String(".") && fileName != QLatin1String("..")
+           && !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\'))
+           && !fileName.contains(QChar(0));
+}
+
+QString LanguageFolder::filePath(const QString &fileName) const
+{
+    return m_folder + fileName;
+}
+
+bool LanguageFolder::contains(const QString &fileName) const
+{
+    return isPlainFileName(fileName) && QFileInfo(filePath(fileName)).isFile();
+}
+
+QStringList LanguageFolder::languages() const
+{
+    QStringList names;
+    const QFileInfoList files =
+        QDir(m_folder).entryInfoList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &f : files)
+        names << f.completeBaseName();
+    return names;
+}
+
+std::optional<QString> LanguageFolder::startLanguage(const QString &setting) const
+{
+    if (!setting.isEmpty() && contains(setting))
+        return setting;
+    const QString english = QStringLiteral("English.lng");
+    if (contains(english))
+        return english;
+    return std::nullopt;
+}
+
+QString LanguageFolder::TranslateTaskName(const QString &text, const QString &sourceFile,
+                                          const QString &targetFile) const
+{
+    if (!contains(sourceFile) || !contains(targetFile))
+        return text;
+    const auto source = readLines(filePath(sourceFile));
+    const auto target = readLines(filePath(targetFile));
+    if (!source || !target)
+        return text;
+    for (qsizetype i = 0; i < source->size(); ++i)
+        if (source->at(i).compare(text, Qt::CaseInsensitive) == 0)
+            return i < target->size() ? target->at(i) : QString();
+    return text;
+}
+
+QString helpFileName(const QString &programFolder, const QString &languageFile)
+{
+    const QDir program(programFolder);
+    const QString perLanguage =
+        program.filePath(QStringLiteral("help_") + QFileInfo(languageFile).completeBaseName() + QStringLiteral(".chm"));
+    if (QFileInfo::exists(perLanguage))
+        return perLanguage;
+    return program.filePath(QStringLiteral("help.chm"));
+}
+
+} // namespace nct

@@ -1,1 +1,65 @@
 #pragma once
+// Language files: 227 numbered texts, one per line, read in line order. Tasks are
+// stored and sent by their names in the current language, so names are translated
+// between two files by line position.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace nct {
+
+class Log;
+
+class LanguageTexts {
+public:
+    LanguageTexts();
+    // Reads the first 227 lines of a file (CR LF or LF, UTF-8 or Windows-1252), each
+    // exactly as it stands; missing lines are empty. On a read error the texts read
+    // so far stay and `error` says why.
+    bool load(const QString &path, QString *error = nullptr);
+    static LanguageTexts fromBytes(const QByteArray &bytes);
+
+    // Slot 1..227; "" outside.
+    QString text(int slot) const;
+    const QStringList &texts() const { return m_texts; }
+
+private:
+    QStringList m_texts;
+};
+
+// The folder of ".lng" files.
+class LanguageFolder {
+public:
+    explicit LanguageFolder(QString folder);
+
+    const QString &path() const { return m_folder; }
+    // True only for a plain file name: not empty, no path separator, not "." or "..".
+    // Names that come from files or peers are checked with it before any file is opened.
+    static bool isPlainFileName(const QString &fileName);
+    bool contains(const QString &fileName) const;
+    QString filePath(const QString &fileName) const;
+
+    // The languages offered: names without ".lng", sorted.
+    QStringList languages() const;
+
+    // The file chosen at start: the setting when it names an existing file, else
+    // "English.lng" when that exists; nullopt when there is no language at all.
+    std::optional<QString> startLanguage(const QString &setting) const;
+
+    // Maps a text from one language file to another by line position: at the first
+    // line of the source that equals the text ignoring case, the target's line of the
+    // same number ("" when the target is shorter). A missing file, a name that is no
+    // plain file name of this folder, or a text found nowhere gives the text unchanged.
+    QString TranslateTaskName(const QString &text, const QString &sourceFile,
+                              const QString &targetFile) const;
+
+private:
+    QString m_folder;
+};
+
+// "help_" + language name + ".chm" in the program folder when it exists, else "help.chm".
+QString helpFileName(const QString &programFolder, const QString &languageFile);
+
+} // namespace nct

@@ -1,1 +1,46 @@
 #include "util/AtomicFile.h"
+
+#include <QSaveFile>
+
+namespace nct {
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    // QSaveFile writes to a temporary file beside the target; commit() syncs it to disk
+    // and renames it over the target, or removes it and leaves the target untouched.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    const auto fail = [&](const QString &what) {
+        if (error)
+            *error = what + QStringLiteral(" \"") + path + QStringLiteral("\": ") + file.errorString();
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("Cannot create a temporary file for"));
+    if (file.write(bytes) != bytes.size())
+        return fail(QStringLiteral("Cannot write"));
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("Cannot save \"") + path + QStringLiteral("\": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray crlfLinesToUtf8(const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &line : lines) {
+        out += line.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool writeTextFileAtomically(const QString &path, const QStringList &lines, QString *error)
+{
+    return writeFileAtomically(path, crlfLinesToUtf8(lines), error);
+}
+
+} // namespace nct

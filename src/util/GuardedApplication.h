@@ -1,1 +1,47 @@
 #pragma once
+// The program-wide handler for errors nobody caught: an exception that escapes an
+// event handler is logged with the name of the object that received the event (and the
+// system's last error text when there is one), never shown, and the program goes on.
+
+#include <QObject>
+
+#include <exception>
+
+namespace nct {
+
+class Log;
+
+// Writes the entries for one uncaught error; `what` is the error's message.
+void reportUncaughtError(const Log &log, const QObject *receiver, const QString &what);
+
+template <class Base>
+class GuardedApplication : public Base {
+public:
+    GuardedApplication(int &argc, char **argv) : Base(argc, argv) {}
+
+    // Until a log is set, uncaught errors are dropped the same way.
+    void setLog(const Log *log) { m_log = log; }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return Base::notify(receiver, event);
+        } catch (const std::exception &e) {
+            report(receiver, QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            report(receiver, QStringLiteral("Unknown error"));
+        }
+        return false;
+    }
+
+private:
+    void report(const QObject *receiver, const QString &what)
+    {
+        if (m_log)
+            reportUncaughtError(*m_log, receiver, what);
+    }
+
+    const Log *m_log = nullptr;
+};
+
+} // namespace nct
