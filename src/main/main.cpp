@@ -2,6 +2,7 @@
 // local network.
 
 #include "core/Engine.h"
+#include "main/WidgetPrompt.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessPrompt.h"
 #include "platform/PlatformFactory.h"
@@ -10,9 +11,11 @@
 #include "util/GuardedApplication.h"
 #include "util/Version.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -41,32 +44,29 @@ bool hasArgument(const QStringList &args, std::initializer_list<const char *> na
     return false;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Runs the engine inside an application object of the given kind.
+template <class AppBase>
+int run(int &argc, char **argv, bool headless)
 {
-    nct::GuardedApplication<QCoreApplication> app(argc, argv);
+    nct::GuardedApplication<AppBase> app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Nocturo"));
     QCoreApplication::setApplicationVersion(nct::programVersionText());
     const QStringList args = QCoreApplication::arguments();
 
-    if (hasArgument(args, {"-h", "--help"})) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (hasArgument(args, {"-v", "--version"})) {
-        std::printf("nocturo %s\n", qPrintable(nct::programVersionText()));
-        return 0;
-    }
-
     nct::platform::TerminationWatcher termination;
     const auto platform = nct::platform::createPlatform(nct::platform::simulationRequested(args));
     const nct::platform::SystemClock clock;
-    nct::Engine engine(*platform, clock, {QCoreApplication::applicationDirPath(), args, true});
+    nct::Engine engine(*platform, clock, {QCoreApplication::applicationDirPath(), args, headless});
     app.setLog(&engine.log());
 
-    nct::platform::HeadlessPrompt prompt(engine.log());
-    engine.setPrompt(&prompt);
+    nct::platform::HeadlessPrompt headlessPrompt(engine.log());
+    std::unique_ptr<nct::WidgetPrompt> widgetPrompt;
+    if (headless) {
+        engine.setPrompt(&headlessPrompt);
+    } else {
+        widgetPrompt = std::make_unique<nct::WidgetPrompt>();
+        engine.setPrompt(widgetPrompt.get());
+    }
     if (auto *sim = qobject_cast<nct::platform::SimPlatform *>(platform.get()))
         sim->setReporter([&engine](const QString &line) { engine.log().write(line); });
 
@@ -81,4 +81,26 @@ int main(int argc, char *argv[])
     const int rc = QCoreApplication::exec();
     engine.stop();
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    if (hasArgument(args, {"-h", "--help"})) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (hasArgument(args, {"-v", "--version"})) {
+        std::printf("nocturo %s\n", qPrintable(nct::programVersionText()));
+        return 0;
+    }
+    // Without a display there is nobody to show a window to: start headless.
+    const bool headless = hasArgument(args, {"--headless"})
+                          || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    return headless ? run<QCoreApplication>(argc, argv, true) : run<QApplication>(argc, argv, false);
 }
