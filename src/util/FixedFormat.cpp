@@ -9,7 +9,7 @@ namespace nct {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86'400'000;
-// Day numbers of 1 January 0001 and 31 December 9999 relative to the epoch.
+// Day numbers of 1 January 0001 and of 1 January 10000 (the first day past the range).
 constexpr double kMinValue = -693593.0;
 constexpr double kMaxValue = 2958466.0;
 
@@ -98,7 +98,9 @@ double toDateTimeValue(const QDateTime &at)
 
 bool isValidDateTimeValue(double value)
 {
-    return std::isfinite(value) && value >= kMinValue && value < kMaxValue;
+    // A negative value's fraction is the time of its day, so the whole first day of
+    // year 1 lies between kMinValue - 1 and kMinValue.
+    return std::isfinite(value) && value > kMinValue - 1.0 && value < kMaxValue;
 }
 
 QDate dateOfValue(double value)
