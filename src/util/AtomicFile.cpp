@@ -18,7 +18,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     };
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("Cannot create a temporary file for"));
-    if (file.write(bytes) != bytes.size())
+    // An explicit flush: commit() does not notice a buffer that was written only in part
+    // (a full disk or a file size limit), and would rename a shortened file into place.
+    if (file.write(bytes) != bytes.size() || !file.flush())
         return fail(QStringLiteral("Cannot write"));
     if (!file.commit()) {
         if (error)
