@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/UserPrompt.h"
+#include "settings/LanguageSlots.h"
 #include "settings/RegStore.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,20 @@ QString startupCommandLine(const QString &executable)
 } // namespace
 
 Engine::Engine(platform::Platform &platform, const platform::Clock &clock, Options options, QObject *parent)
-    : QObject(parent), m_platform(platform), m_clock(clock), m_options(std::move(options))
+    : QObject(parent), m_platform(platform), m_clock(clock), m_options(std::move(options)),
+      m_pane(clock), m_tasks(clock)
 {
+    m_services.platform = &m_platform;
+    m_services.clock = &m_clock;
+    m_services.log = &m_log;
+    m_services.settings = &m_settings;
+    m_services.advanced = &m_advanced;
+    m_services.texts = &m_texts;
+    m_services.languages = &m_languageFolder;
+    m_services.currentLanguage = &m_settings.language;
+    m_services.folders = &m_folders;
+    m_services.pane = &m_pane;
+    m_services.tasks = &m_tasks;
 }
 
 Engine::~Engine() = default;
@@ -50,7 +63,10 @@ Engine::StartResult Engine::start()
     m_log = Log(m_folders.log, {system.versionName(), system.servicePackText(), system.is64Bit()}, &m_clock);
     ensureConfigFolder(m_folders, m_log);
     migrateOldFiles(m_folders, m_log);
+    m_history = std::make_unique<ParameterHistory>(m_folders.config, m_log);
+    m_history->load();
     m_administrator = system.isAdministrator();
+    m_services.administrator = m_administrator;
 
     // Settings.
     m_userStore = std::make_unique<RegStore>(m_folders.userStore, QStringLiteral("HKEY_CURRENT_USER"));
@@ -68,6 +84,10 @@ Engine::StartResult Engine::start()
     store.readLanguage(m_settings);
     if (!chooseLanguage())
         return StartResult::EndProgram;
+    m_names = std::make_unique<TaskNames>(m_texts, m_folders.config);
+    m_services.names = m_names.get();
+    m_tasks.setLabels(ScheduleLabels::fromTexts(m_texts));
+    m_tasks.setImageIndexFunction([this](const QString &name) { return m_names->TaskImageIndex(name); });
     store.readPasswordProt(m_settings);
 
     m_startedAtLogon = hasStartupSwitch(m_options.arguments);
@@ -86,13 +106,27 @@ Engine::StartResult Engine::start()
             m_log.handled(QStringLiteral("Autorun"), m_platform.lastError());
     }
 
+    // The task list, counted from now on.
+    m_taskFile = std::make_unique<TaskListFile>(m_folders.config, m_log, m_platform.notices());
+    m_services.taskFile = m_taskFile.get();
+    m_loadedAtStart = m_taskFile->LoadTaskList(m_tasks, *m_names, m_clock.now());
+    if (m_loadedAtStart == 0 && m_startedAtLogon && !m_settings.always)
+        return StartResult::EndProgram;   // nothing to do after a logon
+    m_scheduler.start();
+    connectPlatform();
+
     store.readPassw(m_settings);
+    m_lock = std::make_unique<PasswordLock>(*m_userStore, m_log);
+    m_lock->loadAtStart(m_settings);
+    m_services.lock = m_lock.get();
 
     // Messages left while the program was not running.
     m_pendingMessages = takePendingMessages(m_folders, m_log);
-    if (m_options.headless)
-        for (const QString &line : std::as_const(m_pendingMessages))
+    for (const QString &line : std::as_const(m_pendingMessages)) {
+        m_pane.append(line, MessagePane::Color::Green);
+        if (m_options.headless)
             m_log.write(QStringLiteral("Message: ") + line);
+    }
 
     m_advanced = readAdvancedSettings(m_folders.config);
 
@@ -103,7 +137,27 @@ Engine::StartResult Engine::start()
             m_log.handled(QStringLiteral("Settings"), QString::fromStdString(error.what()));
         }
     }
+    m_pane.append(m_texts.text(slot::Ready), MessagePane::Color::Blue);
     return StartResult::Running;
+}
+
+void Engine::connectPlatform()
+{
+    connect(&m_platform, &platform::Platform::clockChanged, this, [this] { m_scheduler.reloadAfterClockChange(); });
+    connect(&m_platform, &platform::Platform::prepareForSleep, this, [this](bool sleeping) {
+        if (!sleeping)
+            m_scheduler.rearmAfterResume();
+    });
+    connect(&m_scheduler, &Scheduler::restartDue, this, &Engine::restartProgram);
+}
+
+// After 49 days of running the program starts itself anew, which also computes every
+// interval again from the task list file.
+void Engine::restartProgram()
+{
+    stop();
+    m_platform.launcher().startProgram(QCoreApplication::applicationFilePath(), {}, QString());
+    QCoreApplication::quit();
 }
 
 bool Engine::chooseLanguage()
@@ -144,6 +198,7 @@ void Engine::stop()
     if (m_stopped)
         return;
     m_stopped = true;
+    m_scheduler.stop();
     m_platform.notices().postChangeNotice(static_cast<int>(ChangeNotice::ProgramEnds));
     m_log.write(QStringLiteral("Stop"));
 }

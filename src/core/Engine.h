@@ -3,8 +3,17 @@
 // clock, log, stores, settings, language) and performs the start in its fixed order.
 // Every front end (window, headless, tests) drives the same engine.
 
+#include "core/MessagePane.h"
+#include "core/ParameterHistory.h"
+#include "core/Scheduler.h"
+#include "core/Services.h"
+#include "core/TaskList.h"
+#include "core/TaskListFile.h"
+#include "core/TaskNames.h"
+#include "core/TaskSetter.h"
 #include "settings/ConfigFolder.h"
 #include "settings/Language.h"
+#include "settings/PasswordLock.h"
 #include "settings/Settings.h"
 #include "util/Log.h"
 
@@ -32,7 +41,10 @@ public:
     ~Engine() override;
 
     // Sets the person port (the window's, the headless one, or a test's).
-    void setPrompt(platform::UserPrompt *prompt) { m_prompt = prompt; }
+    void setPrompt(platform::UserPrompt *prompt) { m_prompt = prompt; m_services.prompt = prompt; }
+    // Sets what performs a task when it is due.
+    void setActionDispatcher(ActionDispatcher *actions) { m_services.actions = actions; }
+    void setRemoteForwarder(RemoteForwarder *remote) { m_services.remote = remote; }
 
     enum class StartResult { Running, EndProgram };
     StartResult start();
@@ -55,12 +67,26 @@ public:
     platform::Platform &platform() { return m_platform; }
     RegStore &userStore() { return *m_userStore; }
 
+    Services &services() { return m_services; }
+    TaskList &tasks() { return m_tasks; }
+    MessagePane &pane() { return m_pane; }
+    PasswordLock &passwordLock() { return *m_lock; }
+    const TaskNames &taskNames() const { return *m_names; }
+    TaskListFile &taskFile() { return *m_taskFile; }
+    TaskSetter &setter() { return m_setter; }
+    Scheduler &scheduler() { return m_scheduler; }
+    ParameterHistory &history() { return *m_history; }
+    // The number of tasks the task list file gave at start.
+    int tasksLoadedAtStart() const { return m_loadedAtStart; }
+
     // True when the command line after the program path holds "STARTUP" as a whole
     // argument (any letter case, with or without a leading "/" or "-").
     static bool hasStartupSwitch(const QStringList &arguments);
 
 private:
     bool chooseLanguage();
+    void connectPlatform();
+    void restartProgram();
 
     platform::Platform &m_platform;
     const platform::Clock &m_clock;
@@ -77,6 +103,17 @@ private:
     bool m_administrator = false;
     bool m_startedAtLogon = false;
     bool m_stopped = false;
+    int m_loadedAtStart = 0;
+
+    MessagePane m_pane;
+    TaskList m_tasks;
+    std::unique_ptr<TaskNames> m_names;
+    std::unique_ptr<PasswordLock> m_lock;
+    std::unique_ptr<TaskListFile> m_taskFile;
+    std::unique_ptr<ParameterHistory> m_history;
+    Services m_services;
+    TaskSetter m_setter{m_services};
+    Scheduler m_scheduler{m_services};
 };
 
 } // namespace nct

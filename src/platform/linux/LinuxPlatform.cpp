@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include "platform/UdpSend.h"
+#include "platform/linux/ClockWatcher.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxSystemSettings.h"
 
@@ -162,7 +163,11 @@ public:
     Unavailable unavailable;
 };
 
-LinuxPlatform::LinuxPlatform(QObject *parent) : Platform(parent), d(std::make_unique<Impl>(*this)) {}
+LinuxPlatform::LinuxPlatform(QObject *parent) : Platform(parent), d(std::make_unique<Impl>(*this))
+{
+    auto *clock = new ClockWatcher(this);
+    connect(clock, &ClockWatcher::clockChanged, this, &Platform::clockChanged);
+}
 LinuxPlatform::~LinuxPlatform() = default;
 
 SystemInfo &LinuxPlatform::system() { return d->system; }

@@ -1,0 +1,226 @@
+#include "core/Scheduler.h"
+
+#include "core/ActionDispatcher.h"
+#include "core/DueTime.h"
+#include "core/MessagePane.h"
+#include "core/Services.h"
+#include "core/TaskColumns.h"
+#include "core/TaskList.h"
+#include "core/TaskListFile.h"
+#include "core/TaskNames.h"
+#include "core/TaskTimer.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/UserPrompt.h"
+#include "settings/Language.h"
+#include "settings/LanguageSlots.h"
+#include "settings/Settings.h"
+#include "util/Log.h"
+
+#include <stdexcept>
+
+namespace nct {
+
+Scheduler::Scheduler(Services &services, QObject *parent) : QObject(parent), m_s(services)
+{
+    m_monitor.setObjectName(QStringLiteral("CPUTimer"));
+    m_monitor.setInterval(kMonitorIntervalMs);
+    m_monitor.setTimerType(Qt::PreciseTimer);
+    connect(&m_monitor, &QTimer::timeout, this, &Scheduler::monitorTick);
+}
+
+void Scheduler::start()
+{
+    connect(m_s.tasks, &TaskList::timerFired, this, &Scheduler::onTimerFired, Qt::UniqueConnection);
+    m_monitor.start();
+}
+
+void Scheduler::stop()
+{
+    m_monitor.stop();
+}
+
+void Scheduler::onTimerFired(int id)
+{
+    TaskList &list = *m_s.tasks;
+    const int index = list.indexOfId(id);
+    if (index < 0)
+        return;
+    m_lock.lock();
+    bool locked = true;
+    const bool monitorWasOn = m_monitor.isActive();
+    m_monitor.stop();
+    const Task task = list.at(index);
+    const TaskTimer *timer = list.timerOf(id);
+    const bool inactive = timer && timer->isInactiveName();
+
+    bool ok = true;
+    bool reported = false;
+    try {
+        if (!inactive) {
+            if (m_s.settings->beep)
+                m_s.platform->audio().beep();
+            platform::PowerControl &power = m_s.platform->power();
+            power.enableShutdownPrivilege(true);
+            const auto kind = m_s.names->builtInKind(task.name);
+            if (kind == TTaskKind::Standby || kind == TTaskKind::Hibernate) {
+                reportSuccess(task);   // reported before the computer sleeps
+                reported = true;
+            }
+            if (kind == TTaskKind::TurnOff || kind == TTaskKind::Restart || kind == TTaskKind::LogOff) {
+                // The end of the session that the call sets off must not wait for us.
+                m_lock.unlock();
+                locked = false;
+            }
+            ok = m_s.actions && m_s.actions->perform(task.name, task.parameter);
+            power.enableShutdownPrivilege(false);
+        }
+    } catch (const std::exception &error) {
+        m_s.log->write(task.name + QLatin1Char(' ') + task.parameter + QStringLiteral(" failed"));
+        m_s.log->write(QString::fromUtf8(error.what()));
+        ok = false;
+    }
+
+    rearmOrRemove(id, task.dueAtMs);
+    if (monitorWasOn)
+        m_monitor.start();
+    m_s.taskFile->SaveTaskList(list, m_s.clock->now().date());
+
+    if (!inactive) {
+        if (!ok)
+            reportFailure(task);
+        else if (!reported)
+            reportSuccess(task);
+    }
+    if (locked)
+        m_lock.unlock();
+}
+
+void Scheduler::rearmOrRemove(int id, qint64 dueAtMs)
+{
+    TaskList &list = *m_s.tasks;
+    const int index = list.indexOfId(id);   // the action may have changed the list
+    if (index < 0)
+        return;
+    const Task &task = list.at(index);
+    if (scheduleForm(task, list.labels()) == ScheduleForm::Once) {
+        list.removeAt(index);
+        return;
+    }
+    // The next time strictly after the one just run, even when the timer fired a little
+    // before its due time, so that a task never runs twice for one due time.
+    const QDateTime now = m_s.clock->now();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 baseMs = std::max(nowMs, dueAtMs + 1);
+    quint32 interval = intervalFromColumns(task, list.labels(), QDateTime::fromMSecsSinceEpoch(baseMs));
+    if (interval != kDueNever && interval != 0)
+        interval = static_cast<quint32>(std::min<qint64>(qint64(interval) + (baseMs - nowMs), kDueNever - 1));
+    list.rearm(id, interval);
+}
+
+void Scheduler::reportSuccess(const Task &task)
+{
+    const QString text = task.name + QLatin1Char(' ') + task.parameter;
+    m_s.pane->append(text, MessagePane::Color::Blue);
+    m_s.log->write(text);
+    if (m_s.settings->balloonHints && m_s.prompt)
+        m_s.prompt->balloon(QStringLiteral("Nocturo"), text, platform::PromptIcon::Information);
+}
+
+void Scheduler::reportFailure(const Task &task)
+{
+    const QString failed = m_s.texts->text(slot::WordFailed);
+    m_s.pane->append(task.name + QLatin1Char(' ') + task.parameter + QLatin1Char(' ') + failed, MessagePane::Color::Red);
+    m_s.log->write(task.name + QLatin1Char(' ') + task.parameter + QStringLiteral(" failed"));
+    if (m_s.settings->balloonHints && m_s.prompt)
+        m_s.prompt->balloon(QStringLiteral("Nocturo"), task.name + QLatin1Char(' ') + task.parameter + failed,
+                            platform::PromptIcon::Error);
+}
+
+void Scheduler::monitorTick()
+{
+    m_monitor.stop();
+    try {
+        Q_EMIT monitorDuties();
+        if (m_s.settings->showRemainingTime && !m_s.tasks->isEmpty())
+            remainingPass();
+    } catch (const std::exception &error) {
+        m_s.log->write(m_monitor.objectName() + QLatin1Char(' ') + QString::fromUtf8(error.what()));
+    }
+    ++m_ticks;
+    if (m_s.settings->checkUpdate) {
+        if (m_ticks == 5)
+            Q_EMIT updateCheckDownloadDue();
+        else if (m_ticks == 45)
+            Q_EMIT updateCheckResultDue();
+    }
+    if (m_ticks % kHorizonCheckTicks == 0)
+        checkHorizon();
+    if (m_ticks > kRestartTicks) {
+        m_ticks = 0;
+        Q_EMIT restartDue();
+    }
+    m_monitor.start();
+}
+
+// Compares stored due times only; the Remaining texts are built by the views for the
+// rows they show.
+void Scheduler::remainingPass()
+{
+    TaskList &list = *m_s.tasks;
+    const qint64 nowMs = m_s.clock->now().toMSecsSinceEpoch();
+    const bool warn = m_s.settings->warn && !(m_warningOpen && m_warningOpen());
+    const quint32 warnMaxMs = static_cast<quint32>(std::max(0, m_s.advanced->warnBeforeTask)) * 1000u;
+    int warnId = -1;
+    quint32 warnRemaining = 0;
+    bool removed = false;
+    for (int i = list.count() - 1; i >= 0; --i) {
+        const Task &task = list.at(i);
+        if (!task.active)
+            continue;
+        const quint32 a = list.remainingInterval(task, nowMs);
+        if (a == 0 && m_s.names->is(task.name, TTaskKind::TurnOn)) {
+            list.removeAt(i);   // its time has passed: the computer was woken for it
+            removed = true;
+            continue;
+        }
+        if (warn && warnId < 0 && a >= 2000 && a <= warnMaxMs) {
+            warnId = task.id;
+            warnRemaining = a;
+        }
+    }
+    list.refreshRemaining();
+    if (removed)
+        m_s.taskFile->SaveTaskList(list, m_s.clock->now().date());
+    if (warnId >= 0)
+        Q_EMIT warningDue(warnId, warnRemaining);
+}
+
+// Tasks due beyond the horizon get their timer once they come within it.
+void Scheduler::checkHorizon()
+{
+    TaskList &list = *m_s.tasks;
+    const QDateTime now = m_s.clock->now();
+    QList<int> ready;
+    for (const Task &task : list.tasks())
+        if (task.beyondHorizon && list.timerOf(task.id))
+            ready << task.id;
+    for (const int id : std::as_const(ready)) {
+        const quint32 interval = intervalFromColumns(list.at(list.indexOfId(id)), list.labels(), now);
+        if (interval != kDueNever && interval != 0)
+            list.rearm(id, interval);
+    }
+}
+
+void Scheduler::reloadAfterClockChange()
+{
+    m_s.tasks->clear();
+    m_s.taskFile->LoadTaskList(*m_s.tasks, *m_s.names, m_s.clock->now());
+}
+
+void Scheduler::rearmAfterResume()
+{
+    m_s.tasks->rearmAfterResume();
+}
+
+} // namespace nct

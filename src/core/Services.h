@@ -1,0 +1,45 @@
+#pragma once
+// What the parts of the engine share, owned by the application object and handed to each
+// part by reference. Pointers, so that a front end can set its person port late.
+
+#include <QString>
+
+namespace nct {
+
+class ActionDispatcher;
+class LanguageFolder;
+class LanguageTexts;
+class Log;
+class MessagePane;
+class PasswordLock;
+class RemoteForwarder;
+class TaskList;
+class TaskListFile;
+class TaskNames;
+struct AdvancedSettings;
+struct Folders;
+struct Settings;
+namespace platform { class Clock; class Platform; class UserPrompt; }
+
+struct Services {
+    platform::Platform *platform = nullptr;
+    const platform::Clock *clock = nullptr;
+    const Log *log = nullptr;
+    platform::UserPrompt *prompt = nullptr;
+    const Settings *settings = nullptr;
+    const AdvancedSettings *advanced = nullptr;
+    const LanguageTexts *texts = nullptr;
+    const LanguageFolder *languages = nullptr;
+    const QString *currentLanguage = nullptr;
+    const Folders *folders = nullptr;
+    const TaskNames *names = nullptr;
+    MessagePane *pane = nullptr;
+    PasswordLock *lock = nullptr;
+    TaskList *tasks = nullptr;
+    TaskListFile *taskFile = nullptr;
+    ActionDispatcher *actions = nullptr;
+    RemoteForwarder *remote = nullptr;   // none: other computers cannot be reached
+    bool administrator = false;
+};
+
+} // namespace nct

@@ -1,0 +1,203 @@
+#include "core/TaskList.h"
+
+#include "core/DueTime.h"
+#include "core/TaskTimer.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+namespace nct {
+
+TaskList::TaskList(const platform::Clock &clock, QObject *parent)
+    : QAbstractTableModel(parent), m_clock(clock)
+{
+}
+
+TaskList::~TaskList() = default;
+
+void TaskList::setLabels(const ScheduleLabels &labels)
+{
+    m_labels = labels;
+    refreshRemaining();
+}
+
+qint64 TaskList::nowMs() const
+{
+    return m_clock.now().toMSecsSinceEpoch();
+}
+
+int TaskList::indexOfId(int id) const
+{
+    for (size_t i = 0; i < m_tasks.size(); ++i)
+        if (m_tasks[i].id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TaskTimer *TaskList::timerOf(int id) const
+{
+    for (const auto &t : m_timers)
+        if (t->tag() == id)
+            return t.get();
+    return nullptr;
+}
+
+quint32 TaskList::remainingInterval(const Task &task, qint64 now) const
+{
+    if (task.beyondHorizon)
+        return kDueNever;
+    const qint64 left = task.dueAtMs - now;
+    return left <= 0 ? 0u : static_cast<quint32>(std::min<qint64>(left, kDueNever - 1));
+}
+
+void TaskList::armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled, qint64 now)
+{
+    task.beyondHorizon = interval == kDueNever;
+    task.dueAtMs = now + (task.beyondHorizon ? 0 : interval);
+    if (!timer)
+        return;
+    if (enabled && !task.beyondHorizon)
+        timer->start(interval);
+    else
+        timer->stop();
+}
+
+int TaskList::add(Task task, const TimerPlan &plan)
+{
+    task.id = NextTaskId();
+    TaskTimer *timer = nullptr;
+    if (plan.create) {
+        auto owned = std::make_unique<TaskTimer>(task.id, task.active, this);
+        timer = owned.get();
+        connect(timer, &TaskTimer::fired, this, [this](TaskTimer *t) { Q_EMIT timerFired(t->tag()); });
+        m_timers.push_back(std::move(owned));
+    }
+    armTimer(timer, task, plan.interval, plan.enabled, nowMs());
+
+    // Insert in due order: after every task due no later than this one.
+    const qint64 now = nowMs();
+    const quint32 key = remainingInterval(task, now);
+    const auto pos = std::upper_bound(m_tasks.begin(), m_tasks.end(), key, [&](quint32 k, const Task &t) {
+        return k < remainingInterval(t, now);
+    });
+    const int row = static_cast<int>(pos - m_tasks.begin());
+    beginInsertRows(QModelIndex(), row, row);
+    m_tasks.insert(pos, std::move(task));
+    endInsertRows();
+    return row;
+}
+
+void TaskList::removeAt(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    const int id = m_tasks[static_cast<size_t>(index)].id;
+    std::erase_if(m_timers, [id](const std::unique_ptr<TaskTimer> &t) { return t->tag() == id; });
+    beginRemoveRows(QModelIndex(), index, index);
+    m_tasks.erase(m_tasks.begin() + index);
+    endRemoveRows();
+}
+
+void TaskList::clear()
+{
+    beginResetModel();
+    m_timers.clear();
+    m_tasks.clear();
+    endResetModel();
+}
+
+void TaskList::rearm(int id, quint32 interval)
+{
+    const int index = indexOfId(id);
+    if (index < 0)
+        return;
+    armTimer(timerOf(id), m_tasks[static_cast<size_t>(index)], interval, true, nowMs());
+    sort();
+}
+
+void TaskList::pauseTimer(int id)
+{
+    if (TaskTimer *t = timerOf(id))
+        t->stop();
+}
+
+void TaskList::setActive(int index, bool active)
+{
+    if (index < 0 || index >= count())
+        return;
+    Task &task = m_tasks[static_cast<size_t>(index)];
+    task.active = active;
+    if (TaskTimer *t = timerOf(task.id))
+        t->setActiveName(active);
+    const QModelIndex cell = this->index(index, ColTask);
+    Q_EMIT dataChanged(cell, this->index(index, ColRemaining));
+}
+
+void TaskList::sort()
+{
+    const qint64 now = nowMs();
+    Q_EMIT layoutAboutToBeChanged();
+    std::stable_sort(m_tasks.begin(), m_tasks.end(), [&](const Task &a, const Task &b) {
+        return remainingInterval(a, now) < remainingInterval(b, now);
+    });
+    Q_EMIT layoutChanged();
+}
+
+void TaskList::refreshRemaining()
+{
+    if (!m_tasks.empty())
+        Q_EMIT dataChanged(index(0, ColRemaining), index(count() - 1, ColRemaining), {Qt::DisplayRole});
+}
+
+void TaskList::rearmAfterResume()
+{
+    const qint64 now = nowMs();
+    for (Task &task : m_tasks) {
+        TaskTimer *timer = timerOf(task.id);
+        if (!timer || task.beyondHorizon || !timer->isActive())
+            continue;
+        timer->start(static_cast<quint32>(std::clamp<qint64>(task.dueAtMs - now, 0, kDueNever - 1)));
+    }
+}
+
+int TaskList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int TaskList::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TaskList::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const Task &task = at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ColTask: return task.name;
+        case ColParameter: return task.parameter;
+        case ColDate: return task.dateText;
+        case ColTime: return task.timeText;
+        case ColId: return QString::number(task.id);
+        case ColRemaining:
+            return task.active ? remainingText(remainingInterval(task, nowMs()), m_labels) : m_labels.inactive;
+        case ColTag: return QString::number(task.tag);
+        }
+        return {};
+    case Qt::CheckStateRole:
+        return index.column() == ColTask ? QVariant(task.active ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case ImageIndexRole:
+        return m_imageIndex ? m_imageIndex(task.name) : 49;
+    case IdRole:
+        return task.id;
+    case ActiveRole:
+        return task.active;
+    }
+    return {};
+}
+
+} // namespace nct

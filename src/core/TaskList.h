@@ -1,0 +1,92 @@
+#pragma once
+// The task list: its entries in due order, one countdown timer per task (but "Turn On"),
+// the id counter, and a table model over the entries for the window to show.
+
+#include "core/Task.h"
+#include "core/TaskColumns.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+#include <vector>
+
+namespace nct {
+
+namespace platform { class Clock; }
+class TaskTimer;
+
+class TaskList final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColTask, ColParameter, ColDate, ColTime, ColId, ColRemaining, ColTag, ColumnCount };
+    enum Role { ImageIndexRole = Qt::UserRole + 1, IdRole, ActiveRole };
+
+    TaskList(const platform::Clock &clock, QObject *parent = nullptr);
+    ~TaskList() override;
+
+    void setLabels(const ScheduleLabels &labels);
+    const ScheduleLabels &labels() const { return m_labels; }
+    // The picture index of a task name (keyboard tasks are told by the callback).
+    void setImageIndexFunction(std::function<int(const QString &)> f) { m_imageIndex = std::move(f); }
+
+    // Increments the id counter and returns the new id; ids start at 1 in each run.
+    int NextTaskId() { return ++m_lastId; }
+
+    int count() const { return static_cast<int>(m_tasks.size()); }
+    bool isEmpty() const { return m_tasks.empty(); }
+    const Task &at(int index) const { return m_tasks.at(static_cast<size_t>(index)); }
+    const std::vector<Task> &tasks() const { return m_tasks; }
+    // List position of the task with that id; -1 when there is none.
+    int indexOfId(int id) const;
+    TaskTimer *timerOf(int id) const;
+    int timerCount() const { return static_cast<int>(m_timers.size()); }
+
+    struct TimerPlan {
+        bool create = true;       // false for "Turn On": it has no timer
+        quint32 interval = 0;     // the due-time rule's answer
+        bool enabled = true;
+    };
+    // Adds a task with a new id, arms its timer and keeps the list in due order.
+    // Returns the task's list position.
+    int add(Task task, const TimerPlan &plan);
+    // Deletes the entry and frees its timer.
+    void removeAt(int index);
+    void clear();
+
+    // Arms the timer of a task again with a fresh interval and re-sorts.
+    void rearm(int id, quint32 interval);
+    // Stops a task's timer without forgetting its due time.
+    void pauseTimer(int id);
+    // The task's check box; the timer's "P" follows it.
+    void setActive(int index, bool active);
+    // The remaining interval of a task at `nowMs`, as the due-time rule would give it.
+    quint32 remainingInterval(const Task &task, qint64 nowMs) const;
+    // Puts the entries in due order, soonest first.
+    void sort();
+    // Marks the Remaining column as changed, for views to fetch what they show.
+    void refreshRemaining();
+    // Recomputes the due instant of every task from its timer after a resume, so that a
+    // task whose time passed during the sleep fires at once, and arms the timers.
+    void rearmAfterResume();
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    void timerFired(int id);
+
+private:
+    void armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled, qint64 nowMs);
+    qint64 nowMs() const;
+
+    const platform::Clock &m_clock;
+    ScheduleLabels m_labels;
+    std::function<int(const QString &)> m_imageIndex;
+    std::vector<Task> m_tasks;
+    std::vector<std::unique_ptr<TaskTimer>> m_timers;
+    int m_lastId = 0;
+};
+
+} // namespace nct

@@ -1,0 +1,131 @@
+#include "core/TaskListFile.h"
+
+#include "core/DueTime.h"
+#include "core/TaskColumns.h"
+#include "core/TaskList.h"
+#include "core/TaskNames.h"
+#include "platform/Platform.h"
+#include "settings/Settings.h"
+#include "util/AtomicFile.h"
+#include "util/FixedFormat.h"
+#include "util/Log.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+
+namespace nct {
+
+bool addStoredTask(TaskRecord record, TaskList &list, const TaskNames &names, const QDateTime &now)
+{
+    // Masks of old files, and the day codes 8 and 9 they used.
+    if (record.mask == 0) {
+        if (record.dayCode == 0)
+            record.mask = 127;
+        else if (record.dayCode == 8)
+            record.mask = 31;
+        else if (record.dayCode == 9)
+            record.mask = 96;
+    }
+    if (record.dayCode == 8 || record.dayCode == 9)
+        record.dayCode = 0;
+
+    const QTime time = timeOfValue(record.time);
+    const quint32 interval =
+        record.dayCode == 10
+            ? ComputeDueInterval(0, static_cast<qint16>(time.minute()), static_cast<qint16>(time.second()), 0, 0, 10, now)
+            : ComputeDueInterval(0, 0, 0, record.mask, record.time, record.dayCode, now);
+    if (interval == 0)
+        return false;   // its time has passed
+
+    Task task;
+    task.name = record.name;
+    task.parameter = record.parameter;
+    if (record.dayCode < 0 && record.dayCode != -50) {
+        const int day = static_cast<int>(std::fabs(record.dayCode));
+        if (day < 1 || day > 31)
+            return false;
+        record.mask = static_cast<qint32>(1u << (day - 1));
+    }
+    setColumnsFromSchedule(task, {record.dayCode, record.time, record.mask}, list.labels());
+    task.tag = static_cast<quint32>(record.mask);
+    task.active = record.active;
+
+    const bool turnOn = names.builtInKind(record.name) == TTaskKind::TurnOn;
+    list.add(std::move(task), {!turnOn, interval, true});
+    return true;
+}
+
+TaskRecord recordOf(const Task &task, const ScheduleLabels &labels, QDate today)
+{
+    const Schedule s = scheduleFromColumns(task, labels, today);
+    return {task.name, task.parameter, s.dayCode, s.time, s.mask, task.active};
+}
+
+TaskListFile::TaskListFile(QString configFolder, const Log &log, platform::Notices &notices)
+    : m_path(QDir(configFolder).filePath(QStringLiteral("Nocturo.cfg"))), m_log(log), m_notices(notices)
+{
+}
+
+bool TaskListFile::SaveTaskList(const TaskList &list, QDate today)
+{
+    QList<TaskRecord> records;
+    records.reserve(list.count());
+    try {
+        for (const Task &task : list.tasks())
+            records.append(recordOf(task, list.labels(), today));
+    } catch (const std::exception &error) {
+        m_log.handled(QStringLiteral("SaveTaskList"), QString::fromUtf8(error.what()));
+        return false;
+    }
+    QString error;
+    if (!writeFileAtomically(m_path, packTaskRecords(records), &error)) {
+        m_log.handled(QStringLiteral("SaveTaskList"), error);
+        return false;
+    }
+    m_notices.postChangeNotice(static_cast<int>(ChangeNotice::TaskListSaved));
+    return true;
+}
+
+int TaskListFile::LoadTaskList(TaskList &list, const TaskNames &names, const QDateTime &now)
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_log.handled(QStringLiteral("LoadTaskList"), file.errorString());
+        return 0;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    const TaskRecordsRead read = unpackTaskRecords(bytes);
+    int added = 0;
+    for (const TaskRecord &record : read.records)
+        if (addStoredTask(record, list, names, now))
+            ++added;
+    if (read.damaged) {
+        m_log.handled(QStringLiteral("LoadTaskList"),
+                      QStringLiteral("Nocturo.cfg is damaged (%1); %2 tasks read before the damage")
+                          .arg(read.problem)
+                          .arg(read.records.size()));
+        setAside(bytes);
+    }
+    return added;
+}
+
+// Keeps the damaged file's bytes, so that the next save (with fewer tasks) loses nothing.
+void TaskListFile::setAside(const QByteArray &bytes)
+{
+    QString target = m_path + QStringLiteral(".damaged");
+    for (int n = 2; QFile::exists(target) && n < 1000; ++n)
+        target = m_path + QStringLiteral(".damaged.") + QString::number(n);
+    QString error;
+    if (writeFileAtomically(target, bytes, &error))
+        m_log.write(QStringLiteral("Nocturo.cfg set aside as ") + QDir(target).dirName());
+    else
+        m_log.handled(QStringLiteral("LoadTaskList"), error);
+}
+
+} // namespace nct

@@ -1,0 +1,67 @@
+#include "core/TaskNames.h"
+
+#include "settings/Language.h"
+#include "util/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace nct {
+
+TaskNames::TaskNames(const LanguageTexts &texts, QString configFolder)
+    : m_texts(texts), m_configFolder(std::move(configFolder))
+{
+}
+
+QString TaskNames::name(TTaskKind kind) const
+{
+    return m_texts.text(taskKindSlot(kind));
+}
+
+std::optional<TTaskKind> TaskNames::builtInKind(const QString &name) const
+{
+    for (int k = 0; k < kTaskKindCount; ++k)
+        if (m_texts.text(taskKindSlot(TTaskKind(k))).compare(name, Qt::CaseInsensitive) == 0)
+            return TTaskKind(k);
+    return std::nullopt;
+}
+
+std::optional<TTaskKind> TaskNames::builtInKindExact(const QString &name) const
+{
+    for (int k = 0; k < kTaskKindCount; ++k)
+        if (m_texts.text(taskKindSlot(TTaskKind(k))) == name)
+            return TTaskKind(k);
+    return std::nullopt;
+}
+
+bool TaskNames::isSectionOf(const QString &file, const QString &name) const
+{
+    const QString path = QDir(m_configFolder).filePath(file);
+    if (name.isEmpty() || !QFile::exists(path))
+        return false;
+    return IniFile(path).sectionExists(name);
+}
+
+bool TaskNames::isKeyboardTask(const QString &name) const
+{
+    return isSectionOf(QStringLiteral("Keyboard.ini"), name);
+}
+
+bool TaskNames::isCustomTask(const QString &name) const
+{
+    return isSectionOf(QStringLiteral("CustomTasks.ini"), name);
+}
+
+bool TaskNames::isKnown(const QString &name) const
+{
+    return builtInKind(name).has_value() || isKeyboardTask(name) || isCustomTask(name);
+}
+
+int TaskNames::TaskImageIndex(const QString &name) const
+{
+    if (const auto kind = builtInKindExact(name))
+        return taskKindInfo(*kind).image;
+    return isKeyboardTask(name) ? 4 : 49;
+}
+
+} // namespace nct

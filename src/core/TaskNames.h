@@ -1,0 +1,41 @@
+#pragma once
+// What a task name stands for: a built-in kind in the current language, a keyboard task
+// (a section of "Keyboard.ini") or a custom task (a section of "CustomTasks.ini").
+
+#include "core/TaskKind.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace nct {
+
+class LanguageTexts;
+
+class TaskNames {
+public:
+    TaskNames(const LanguageTexts &texts, QString configFolder);
+
+    // The kind whose current-language name equals `name`, ignoring case.
+    std::optional<TTaskKind> builtInKind(const QString &name) const;
+    // The kind whose name equals `name` exactly.
+    std::optional<TTaskKind> builtInKindExact(const QString &name) const;
+    QString name(TTaskKind kind) const;
+    bool is(const QString &name, TTaskKind kind) const { return builtInKind(name) == kind; }
+
+    bool isKeyboardTask(const QString &name) const;
+    bool isCustomTask(const QString &name) const;
+    bool isKnown(const QString &name) const;
+
+    // The picture of a task: the kind's for a built-in name compared exactly, 4 for a
+    // keyboard task, 49 for anything else (a custom task).
+    int TaskImageIndex(const QString &name) const;
+
+private:
+    bool isSectionOf(const QString &file, const QString &name) const;
+
+    const LanguageTexts &m_texts;
+    QString m_configFolder;
+};
+
+} // namespace nct
