@@ -50,14 +50,24 @@ quint32 TaskList::remainingInterval(const Task &task, qint64 now) const
     return left <= 0 ? 0u : static_cast<quint32>(std::min<qint64>(left, kDueNever - 1));
 }
 
-void TaskList::armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled, qint64 now)
+void TaskList::armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled)
 {
     task.beyondHorizon = interval == kDueNever;
-    task.dueAtMs = now + (task.beyondHorizon ? 0 : interval);
+    const QDateTime now = m_clock.now();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    // Intervals count wall-clock time, as the schedule's date-time values do: the due
+    // instant is that local time, so a change to or from daylight saving time in
+    // between does not move the task by an hour.
+    task.dueAtMs = nowMs;
+    if (!task.beyondHorizon) {
+        const QDateTime wall = QDateTime(now.date(), now.time(), Qt::UTC).addMSecs(interval);
+        const QDateTime due(wall.date(), wall.time(), now.timeSpec());
+        task.dueAtMs = due.isValid() ? due.toMSecsSinceEpoch() : nowMs + interval;
+    }
     if (!timer)
         return;
     if (enabled && !task.beyondHorizon)
-        timer->start(interval);
+        timer->start(static_cast<quint32>(std::clamp<qint64>(task.dueAtMs - nowMs, 0, kDueNever - 1)));
     else
         timer->stop();
 }
@@ -72,7 +82,7 @@ int TaskList::add(Task task, const TimerPlan &plan)
         connect(timer, &TaskTimer::fired, this, [this](TaskTimer *t) { Q_EMIT timerFired(t->tag()); });
         m_timers.push_back(std::move(owned));
     }
-    armTimer(timer, task, plan.interval, plan.enabled, nowMs());
+    armTimer(timer, task, plan.interval, plan.enabled);
 
     // Insert in due order: after every task due no later than this one.
     const qint64 now = nowMs();
@@ -111,7 +121,7 @@ void TaskList::rearm(int id, quint32 interval)
     const int index = indexOfId(id);
     if (index < 0)
         return;
-    armTimer(timerOf(id), m_tasks[static_cast<size_t>(index)], interval, true, nowMs());
+    armTimer(timerOf(id), m_tasks[static_cast<size_t>(index)], interval, true);
     sort();
 }
 

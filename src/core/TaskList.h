@@ -78,7 +78,7 @@ Q_SIGNALS:
     void timerFired(int id);
 
 private:
-    void armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled, qint64 nowMs);
+    void armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled);
     qint64 nowMs() const;
 
     const platform::Clock &m_clock;
