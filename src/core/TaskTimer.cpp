@@ -1,8 +1,11 @@
 #include "core/TaskTimer.h"
 
+#include <algorithm>
+
 namespace nct {
 
-TaskTimer::TaskTimer(int id, bool active, QObject *parent) : QObject(parent), m_id(id)
+TaskTimer::TaskTimer(int id, bool active, QObject *parent, qint64 longestStepMs)
+    : QObject(parent), m_id(id), m_longestStepMs(std::clamp<qint64>(longestStepMs, 1, kLongestStepMs))
 {
     setObjectName((active ? QStringLiteral("NoW") : QStringLiteral("PNoW")) + QString::number(id));
     m_timer.setSingleShot(true);
@@ -24,7 +27,7 @@ void TaskTimer::start(quint32 intervalMs)
     m_interval = intervalMs;
     m_running = true;
     m_deadline = QDeadlineTimer(static_cast<qint64>(intervalMs), Qt::PreciseTimer);
-    m_timer.start(static_cast<int>(std::min<qint64>(intervalMs, kLongestStepMs)));
+    m_timer.start(static_cast<int>(std::min<qint64>(intervalMs, m_longestStepMs)));
 }
 
 void TaskTimer::stop()
@@ -45,7 +48,7 @@ void TaskTimer::step()
     // A long wait goes in steps; each step ends either at the deadline or short of it.
     const qint64 left = m_deadline.remainingTime();
     if (left > 0) {
-        m_timer.start(static_cast<int>(std::min(left, kLongestStepMs)));
+        m_timer.start(static_cast<int>(std::min(left, m_longestStepMs)));
         return;
     }
     m_running = false;

@@ -14,7 +14,8 @@ class TaskTimer final : public QObject {
 public:
     static constexpr qint64 kLongestStepMs = 0x7FFFFFFF;
 
-    TaskTimer(int id, bool active, QObject *parent = nullptr);
+    // `longestStepMs`: the longest single wait; tests shorten it to see the steps.
+    TaskTimer(int id, bool active, QObject *parent = nullptr, qint64 longestStepMs = kLongestStepMs);
 
     int tag() const { return m_id; }
     bool isInactiveName() const { return objectName().startsWith(QLatin1Char('P')); }
@@ -35,6 +36,7 @@ private:
     void step();
 
     int m_id;
+    qint64 m_longestStepMs;
     QTimer m_timer;
     QDeadlineTimer m_deadline;
     quint32 m_interval = 0;

@@ -6,61 +6,41 @@
 #include "settings/Settings.h"
 #include "util/Log.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
-#include <QRandomGenerator>
-#include <QStringList>
+#include <sodium.h>
 
 namespace nct {
 
 namespace {
-const QString kScheme = QStringLiteral("pbkdf2-sha256");
-constexpr int kIterations = 120000;
-constexpr int kSaltBytes = 16;
-constexpr int kKeyBytes = 32;
-
-QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
+// libsodium must be set up once before its first use; it may be called again.
+bool sodiumReady()
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, kKeyBytes);
-}
-
-bool sameBytes(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;   // no early exit: the time does not tell how much matched
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
+    static const bool ready = sodium_init() >= 0;
+    return ready;
 }
 } // namespace
 
-QString PasswordLock::hashPassword(const QString &password)
+QString PasswordLock::hashPassword(const QString &password, Strength strength)
 {
-    if (password.isEmpty())
+    if (password.isEmpty() || !sodiumReady())
         return {};
-    QByteArray salt(kSaltBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
-    return QLatin1Char('$') + kScheme + QLatin1Char('$') + QString::number(kIterations) + QLatin1Char('$')
-           + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$')
-           + QString::fromLatin1(derive(password, salt, kIterations).toBase64());
+    const QByteArray utf8 = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    const bool fast = strength == Strength::FastForTests;
+    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+                          fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        return {};
+    return QString::fromLatin1(out);
 }
 
 bool PasswordLock::verifyPassword(const QString &stored, const QString &candidate)
 {
-    const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 5 || !parts[0].isEmpty() || parts[1] != kScheme)
+    const QByteArray hash = stored.toLatin1();
+    if (!sodiumReady() || !stored.startsWith(QLatin1String("$argon2")) || hash.size() >= crypto_pwhash_STRBYTES)
         return false;
-    bool ok = false;
-    const int iterations = parts[2].toInt(&ok);
-    if (!ok || iterations < 1 || iterations > 10'000'000)
-        return false;
-    const QByteArray salt = QByteArray::fromBase64(parts[3].toLatin1());
-    const QByteArray key = QByteArray::fromBase64(parts[4].toLatin1());
-    if (salt.isEmpty() || key.size() != kKeyBytes)
-        return false;
-    return sameBytes(derive(candidate, salt, iterations), key);
+    const QByteArray utf8 = candidate.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size())) == 0;
 }
 
 void PasswordLock::loadAtStart(const Settings &settings)
@@ -104,11 +84,11 @@ bool PasswordLock::lock()
     return true;
 }
 
-bool PasswordLock::setPassword(const QString &password, quint32 protection)
+bool PasswordLock::setPassword(const QString &password, quint32 protection, Strength strength)
 {
     m_protection = protection;
     try {
-        m_store.writeString(kSettingsKey, QStringLiteral("Passw"), hashPassword(password));
+        m_store.writeString(kSettingsKey, QStringLiteral("Passw"), hashPassword(password, strength));
         m_store.writeInteger(kSettingsKey, QStringLiteral("PasswordProt"), protection);
     } catch (const RegistryError &error) {
         m_log.handled(QStringLiteral("Password"), error.message());

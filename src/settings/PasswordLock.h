@@ -1,6 +1,6 @@
 #pragma once
 // The program's password and lock. The password itself is never stored: "Passw" holds a
-// salted PBKDF2-SHA256 hash of it, and a check compares with that hash exactly (letter
+// salted Argon2id hash of it (libsodium's "$argon2id$…" string), and a check compares with that hash exactly (letter
 // case included). While a password is set the program is locked or unlocked; a locked
 // program asks for the password before each guarded operation.
 
@@ -16,6 +16,9 @@ namespace platform { class UserPrompt; }
 
 class PasswordLock {
 public:
+    // The cost of a stored hash; tests use the cheapest one.
+    enum class Strength { Interactive, FastForTests };
+
     // The operations a password can guard ("PasswordProt" bits).
     enum Guard : quint32 {
         AddTask = 0x0001,
@@ -55,9 +58,10 @@ public:
 
     // Stores a new password (empty: none) and protection set. Locks when the password is
     // not empty. When the store cannot be written the password is forgotten.
-    bool setPassword(const QString &password, quint32 protection);
+    bool setPassword(const QString &password, quint32 protection,
+                     Strength strength = Strength::Interactive);
 
-    static QString hashPassword(const QString &password);
+    static QString hashPassword(const QString &password, Strength strength = Strength::Interactive);
     static bool verifyPassword(const QString &stored, const QString &candidate);
 
 private:

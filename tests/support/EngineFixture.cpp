@@ -1,0 +1,42 @@
+#include "EngineFixture.h"
+
+#include "settings/RegStore.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+
+namespace nct::test {
+
+EngineFixture::EngineFixture()
+{
+    QDir().mkpath(program);
+    QDir().mkpath(config);
+}
+
+Engine::StartResult EngineFixture::start(QStringList extraArguments)
+{
+    QStringList args{program + QStringLiteral("/nocturo"), QStringLiteral("--config"), config};
+    args << extraArguments;
+    engine.reset();
+    engine = std::make_unique<Engine>(sim, *clock, Engine::Options{program, args, true});
+    engine->setPrompt(&prompt);
+    engine->setActionDispatcher(&actions);
+    return engine->start();
+}
+
+QStringList EngineFixture::logLines() const
+{
+    return readLines(configFile(QStringLiteral("nct.log")));
+}
+
+void EngineFixture::setSetting(const QString &name, const QString &text)
+{
+    RegStore(configFile(QStringLiteral("HKCU.reg")), QStringLiteral("HKEY_CURRENT_USER")).writeString(kSettingsKey, name, text);
+}
+
+void EngineFixture::setSetting(const QString &name, quint32 number)
+{
+    RegStore(configFile(QStringLiteral("HKCU.reg")), QStringLiteral("HKEY_CURRENT_USER")).writeInteger(kSettingsKey, name, number);
+}
+
+} // namespace nct::test
