@@ -65,7 +65,7 @@ Engine::StartResult Engine::start()
     migrateOldFiles(m_folders, m_log);
     m_history = std::make_unique<ParameterHistory>(m_folders.config, m_log);
     m_history->load();
-    m_administrator = system.isAdministrator();
+    m_administrator = system.IsAdministrator();
     m_services.administrator = m_administrator;
 
     // Settings.

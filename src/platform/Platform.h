@@ -63,7 +63,7 @@ public:
     virtual QString versionName() const = 0;        // distribution name (os-release PRETTY_NAME)
     virtual QString servicePackText() const = 0;    // kernel release
     virtual bool is64Bit() const = 0;
-    virtual bool isAdministrator() const = 0;       // euid 0 or member of sudo/wheel/admin
+    virtual bool IsAdministrator() const = 0;       // euid 0 or member of sudo/wheel/admin
     virtual bool isElevated() const = 0;            // euid 0
     virtual QString userName() const = 0;           // empty when it cannot be read
     virtual QString computerName() const = 0;

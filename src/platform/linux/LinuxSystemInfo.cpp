@@ -78,7 +78,7 @@ bool LinuxSystemInfo::is64Bit() const
     return QSysInfo::currentCpuArchitecture().contains(QLatin1String("64"));
 }
 
-bool LinuxSystemInfo::isAdministrator() const
+bool LinuxSystemInfo::IsAdministrator() const
 {
     return geteuid() == 0 || inAdminGroup();
 }

@@ -11,7 +11,7 @@ public:
     QString versionName() const override { return m_osName; }
     QString servicePackText() const override;
     bool is64Bit() const override;
-    bool isAdministrator() const override;
+    bool IsAdministrator() const override;
     bool isElevated() const override;
     QString userName() const override;
     QString computerName() const override;

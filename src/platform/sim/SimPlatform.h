@@ -97,7 +97,7 @@ public:
     QString versionName() const override { return m_fakes.versionName; }
     QString servicePackText() const override { return m_fakes.servicePack; }
     bool is64Bit() const override { return m_fakes.is64Bit; }
-    bool isAdministrator() const override { return m_fakes.administrator; }
+    bool IsAdministrator() const override { return m_fakes.administrator; }
     bool isElevated() const override { return m_fakes.elevated; }
     QString userName() const override { return m_fakes.userName; }
     QString computerName() const override { return m_fakes.computerName; }
