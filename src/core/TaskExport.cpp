@@ -113,6 +113,7 @@ int ImportTasks(const QString &fileName, Services &s)
     };
 
     int added = 0;
+    s.tasks->beginBulkAdd();
     try {
         const QStringList sections = ini.sections();
         for (const QString &section : sections) {
@@ -169,7 +170,7 @@ int ImportTasks(const QString &fileName, Services &s)
     } catch (const std::exception &error) {
         s.log->handled(QStringLiteral("ImportTasks"), QString::fromUtf8(error.what()));
     }
-    s.tasks->sort();
+    s.tasks->endBulkAdd();
     s.taskFile->SaveTaskList(*s.tasks, now.date());
     return added;
 }

@@ -102,9 +102,11 @@ int TaskListFile::LoadTaskList(TaskList &list, const TaskNames &names, const QDa
 
     const TaskRecordsRead read = unpackTaskRecords(bytes);
     int added = 0;
+    list.beginBulkAdd();
     for (const TaskRecord &record : read.records)
         if (addStoredTask(record, list, names, now))
             ++added;
+    list.endBulkAdd();
     if (read.damaged) {
         m_log.handled(QStringLiteral("LoadTaskList"),
                       QStringLiteral("Nocturo.cfg is damaged (%1); %2 tasks read before the damage")

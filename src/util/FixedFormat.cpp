@@ -1,6 +1,6 @@
 #include "util/FixedFormat.h"
 
-#include <QStringList>
+#include <array>
 
 #include <cmath>
 
@@ -13,26 +13,75 @@ constexpr qint64 kMsPerDay = 86'400'000;
 constexpr double kMinValue = -693593.0;
 constexpr double kMaxValue = 2958466.0;
 
-std::optional<int> toNumber(const QString &part)
+// Splits a text at a separator into exactly `count` parts, without allocating.
+template <int N>
+bool splitInto(QStringView text, QChar separator, std::array<QStringView, N> &parts, int &count)
 {
-    const QString t = part.trimmed();
+    count = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(separator, from);
+        if (count == N)
+            return false;
+        parts[count++] = text.mid(from, at < 0 ? -1 : at - from);
+        if (at < 0)
+            return true;
+        from = at + 1;
+    }
+}
+
+// One to four ASCII digits, blanks around them allowed.
+std::optional<int> toNumber(QStringView part, qsizetype *digits = nullptr)
+{
+    const QStringView t = part.trimmed();
     if (t.isEmpty() || t.size() > 4)
         return std::nullopt;
-    for (const QChar c : t)
-        if (!c.isDigit() || c.unicode() > 127)
+    int value = 0;
+    for (const QChar c : t) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
-    return t.toInt();
+        value = value * 10 + (c.unicode() - '0');
+    }
+    if (digits)
+        *digits = t.size();
+    return value;
+}
+
+void putDigits(QChar *out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = QChar(u'0' + value % 10);
 }
 } // namespace
 
 QString fixedDateText(QDate date)
 {
-    return date.toString(QStringLiteral("MM/dd/yyyy"));
+    if (!date.isValid())
+        return {};
+    if (date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("MM/dd/yyyy"));
+    QString text(10, Qt::Uninitialized);
+    QChar *out = text.data();
+    putDigits(out, date.month(), 2);
+    out[2] = QLatin1Char('/');
+    putDigits(out + 3, date.day(), 2);
+    out[5] = QLatin1Char('/');
+    putDigits(out + 6, date.year(), 4);
+    return text;
 }
 
 QString fixedTimeText(QTime time)
 {
-    return time.toString(QStringLiteral("HH:mm:ss"));
+    if (!time.isValid())
+        return {};
+    QString text(8, Qt::Uninitialized);
+    QChar *out = text.data();
+    putDigits(out, time.hour(), 2);
+    out[2] = QLatin1Char(':');
+    putDigits(out + 3, time.minute(), 2);
+    out[5] = QLatin1Char(':');
+    putDigits(out + 6, time.second(), 2);
+    return text;
 }
 
 QString fixedDateTimeText(const QDateTime &at)
@@ -42,15 +91,19 @@ QString fixedDateTimeText(const QDateTime &at)
 
 std::optional<QDate> parseFixedDate(const QString &text, QDate today)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
-    if (parts.size() != 3)
+    std::array<QStringView, 3> parts;
+    int count = 0;
+    if (!splitInto<3>(QStringView(text).trimmed(), QLatin1Char('/'), parts, count) || count != 3)
         return std::nullopt;
+    qsizetype yearDigits = 0;
     const auto month = toNumber(parts[0]);
     const auto day = toNumber(parts[1]);
-    auto year = toNumber(parts[2]);
+    auto year = toNumber(parts[2], &yearDigits);
     if (!month || !day || !year)
         return std::nullopt;
-    if (parts[2].trimmed().size() <= 2) {
+    if (yearDigits <= 2) {
+        if (!today.isValid())
+            today = QDate::currentDate();
         const int pivot = today.year() - 50;
         int y = *year + pivot / 100 * 100;
         if (y < pivot)
@@ -65,12 +118,13 @@ std::optional<QDate> parseFixedDate(const QString &text, QDate today)
 
 std::optional<QTime> parseFixedTime(const QString &text)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
-    if (parts.size() < 2 || parts.size() > 3)
+    std::array<QStringView, 3> parts;
+    int count = 0;
+    if (!splitInto<3>(QStringView(text).trimmed(), QLatin1Char(':'), parts, count) || count < 2)
         return std::nullopt;
     const auto h = toNumber(parts[0]);
     const auto m = toNumber(parts[1]);
-    const auto s = parts.size() == 3 ? toNumber(parts[2]) : std::optional<int>(0);
+    const auto s = count == 3 ? toNumber(parts[2]) : std::optional<int>(0);
     if (!h || !m || !s)
         return std::nullopt;
     const QTime time(*h, *m, *s);

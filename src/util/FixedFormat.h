@@ -17,8 +17,9 @@ QString fixedTimeText(QTime time);          // "hh:mm:ss", 24-hour clock
 QString fixedDateTimeText(const QDateTime &at); // "MM/dd/yyyy hh:mm:ss"
 
 // Reads a date written month/day/year with "/"; one- or two-digit month and day are
-// accepted, and a two-digit year falls in the 50-year window around `today`'s year.
-std::optional<QDate> parseFixedDate(const QString &text, QDate today = QDate::currentDate());
+// accepted, and a two-digit year falls in the 50-year window around `today`'s year
+// (the current date when none is given).
+std::optional<QDate> parseFixedDate(const QString &text, QDate today = QDate());
 // Reads "h:m" or "h:m:s" on a 24-hour clock.
 std::optional<QTime> parseFixedTime(const QString &text);
 bool isValidFixedDate(const QString &text);

@@ -31,17 +31,19 @@ char encodeOne(char16_t c)
 
 QByteArray toWin1252(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *dst = out.data();
+    qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out.append('?');
+            dst[n++] = '?';   // one character outside the code page, one mark
             ++i;
             continue;
         }
-        out.append(encodeOne(c.unicode()));
+        dst[n++] = encodeOne(c.unicode());
     }
+    out.truncate(n);
     return out;
 }
 

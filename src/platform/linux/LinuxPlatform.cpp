@@ -167,6 +167,16 @@ LinuxPlatform::LinuxPlatform(QObject *parent) : Platform(parent), d(std::make_un
 {
     auto *clock = new ClockWatcher(this);
     connect(clock, &ClockWatcher::clockChanged, this, &Platform::clockChanged);
+    // Suspend and resume, as logind announces them on the system bus.
+    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
+                                         QStringLiteral("/org/freedesktop/login1"),
+                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                         QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
+}
+
+void LinuxPlatform::onPrepareForSleep(bool start)
+{
+    Q_EMIT prepareForSleep(start);
 }
 LinuxPlatform::~LinuxPlatform() = default;
 

@@ -31,6 +31,9 @@ public:
     Devices &devices() override;
     bool isSimulated() const override { return false; }
 
+private Q_SLOTS:
+    void onPrepareForSleep(bool start);
+
 private:
     class Impl;
     std::unique_ptr<Impl> d;
