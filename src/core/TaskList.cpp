@@ -4,7 +4,10 @@
 #include "core/TaskTimer.h"
 #include "platform/Clock.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
+#include <limits>
 
 namespace nct {
 
@@ -50,20 +53,33 @@ quint32 TaskList::remainingInterval(const Task &task, qint64 now) const
     return left <= 0 ? 0u : static_cast<quint32>(std::min<qint64>(left, kDueNever - 1));
 }
 
-void TaskList::armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled)
+qint64 TaskList::dueInstant(const QDateTime &now, qint64 nowMs, quint32 interval)
 {
-    task.beyondHorizon = interval == kDueNever;
-    const QDateTime now = m_clock.now();
-    const qint64 nowMs = now.toMSecsSinceEpoch();
     // Intervals count wall-clock time, as the schedule's date-time values do: the due
     // instant is that local time, so a change to or from daylight saving time in
-    // between does not move the task by an hour.
-    task.dueAtMs = nowMs;
-    if (!task.beyondHorizon) {
-        const QDateTime wall = QDateTime(now.date(), now.time(), Qt::UTC).addMSecs(interval);
-        const QDateTime due(wall.date(), wall.time(), now.timeSpec());
-        task.dueAtMs = due.isValid() ? due.toMSecsSinceEpoch() : nowMs + interval;
+    // between does not move the task by an hour. Between two changes of the offset the
+    // instant is plain arithmetic.
+    const qint64 plain = nowMs + interval;
+    if (nowMs < m_offsetStableFromMs || nowMs >= m_offsetStableUntilMs) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const QTimeZone::OffsetData next = zone.nextTransition(now);
+        m_offsetStableFromMs = nowMs;
+        m_offsetStableUntilMs = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch()
+                                                     : std::numeric_limits<qint64>::max();
     }
+    if (plain < m_offsetStableUntilMs)
+        return plain;
+    const QDateTime wall = QDateTime(now.date(), now.time(), Qt::UTC).addMSecs(interval);
+    const QDateTime due(wall.date(), wall.time(), now.timeSpec());
+    return due.isValid() ? due.toMSecsSinceEpoch() : plain;
+}
+
+void TaskList::armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled)
+{
+    const QDateTime now = m_clock.now();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    task.beyondHorizon = interval == kDueNever;
+    task.dueAtMs = task.beyondHorizon ? nowMs : dueInstant(now, nowMs, interval);
     if (!timer)
         return;
     if (enabled && !task.beyondHorizon)
@@ -84,6 +100,14 @@ int TaskList::add(Task task, const TimerPlan &plan)
     }
     armTimer(timer, task, plan.interval, plan.enabled);
 
+    if (m_bulk > 0) {
+        // Loading many tasks: appended now, put in order once at the end.
+        const int row = count();
+        beginInsertRows(QModelIndex(), row, row);
+        m_tasks.push_back(std::move(task));
+        endInsertRows();
+        return row;
+    }
     // Insert in due order: after every task due no later than this one.
     const qint64 now = nowMs();
     const quint32 key = remainingInterval(task, now);
@@ -95,6 +119,17 @@ int TaskList::add(Task task, const TimerPlan &plan)
     m_tasks.insert(pos, std::move(task));
     endInsertRows();
     return row;
+}
+
+void TaskList::beginBulkAdd()
+{
+    ++m_bulk;
+}
+
+void TaskList::endBulkAdd()
+{
+    if (m_bulk > 0 && --m_bulk == 0)
+        sort();
 }
 
 void TaskList::removeAt(int index)
@@ -111,6 +146,10 @@ void TaskList::removeAt(int index)
 void TaskList::clear()
 {
     beginResetModel();
+    // The event loop keeps its timers in deadline order and finds a stopped one from
+    // the front: freeing them soonest first keeps each search short.
+    std::sort(m_timers.begin(), m_timers.end(),
+              [](const auto &a, const auto &b) { return a->remainingMs() < b->remainingMs(); });
     m_timers.clear();
     m_tasks.clear();
     endResetModel();

@@ -49,6 +49,9 @@ public:
     // Adds a task with a new id, arms its timer and keeps the list in due order.
     // Returns the task's list position.
     int add(Task task, const TimerPlan &plan);
+    // Many adds in a row (loading a file): the list is put in due order once, at the end.
+    void beginBulkAdd();
+    void endBulkAdd();
     // Deletes the entry and frees its timer.
     void removeAt(int index);
     void clear();
@@ -79,6 +82,7 @@ Q_SIGNALS:
 
 private:
     void armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled);
+    qint64 dueInstant(const QDateTime &now, qint64 nowMs, quint32 interval);
     qint64 nowMs() const;
 
     const platform::Clock &m_clock;
@@ -87,6 +91,10 @@ private:
     std::vector<Task> m_tasks;
     std::vector<std::unique_ptr<TaskTimer>> m_timers;
     int m_lastId = 0;
+    int m_bulk = 0;
+    // The local clock's offset from UTC does not change within this span.
+    qint64 m_offsetStableFromMs = 0;
+    qint64 m_offsetStableUntilMs = 0;
 };
 
 } // namespace nct
