@@ -32,7 +32,8 @@ std::pair<int, int> hourlyMinutesSeconds(const QString &timeText)
     bool okM = false, okS = false;
     const int m = timeText.mid(3, 2).toInt(&okM);
     const int s = timeText.mid(6, 2).toInt(&okS);
-    if (!okM || !okS || m < 0 || m > 59 || s < 0 || s > 59)
+    // Seconds are not checked when a task is set: "XX:05:70" is five minutes and 70 seconds.
+    if (!okM || !okS || m < 0 || m > 59 || s < 0 || s > 99)
         unreadable(QStringLiteral("time"), timeText);
     return {m, s};
 }

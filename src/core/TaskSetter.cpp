@@ -41,6 +41,34 @@ quint32 offsetMs(qint64 h, qint64 m, qint64 s)
     return ms >= qint64(kDueNever) ? kDueNever : static_cast<quint32>(ms);
 }
 
+// The wall-clock date and time `ms` after a local date and time. Offsets count on the
+// wall clock, as the timers' due instants do, so a change to or from summer time in
+// between moves neither the columns nor the due time.
+QDateTime wallClockAfter(QDate date, QTime time, qint64 ms)
+{
+    return QDateTime(date, time, Qt::UTC).addMSecs(ms);
+}
+
+qint64 offsetSeconds(qint64 h, qint64 m, qint64 s)
+{
+    return h * 3600 + m * 60 + s;
+}
+
+// False for a date and time that no task can hold (outside the years 1..9999).
+bool holdsDate(const QDateTime &wall)
+{
+    return wall.isValid() && isValidDateTimeValue(toDateTimeValue(wall));
+}
+
+// The interval until a one-shot wall-clock date and time; 0 when it has passed or
+// cannot be held.
+quint32 intervalUntil(const QDateTime &wall, const QDateTime &now)
+{
+    if (!holdsDate(wall))
+        return 0;
+    return ComputeDueInterval(0, 0, 0, 0, toDateTimeValue(wall), toDateValue(wall.date()), now);
+}
+
 QString yearlyDateText(QDate date, const QString &label)
 {
     return QString::number(date.month()) + QLatin1Char('/') + QString::number(date.day()) + QLatin1Char('/') + label;
@@ -123,11 +151,10 @@ bool TaskSetter::SetTask(const EntryForm &f)
         t.dateText = fixedDateText(f.date);
         break;
     case 1: {
-        t.interval = ComputeDueInterval(static_cast<qint16>(f.hours), static_cast<qint16>(f.minutes),
-                                        static_cast<qint16>(f.seconds), 0, timeValue, toDateValue(f.date), now);
+        const QDateTime at = wallClockAfter(f.date, f.time, offsetSeconds(f.hours, f.minutes, f.seconds) * 1000);
+        t.interval = intervalUntil(at, now);
         if (t.interval == 0)
             return refuse(slot::ErrorTimePassed);
-        const QDateTime at = QDateTime(f.date, f.time).addSecs(qint64(f.hours) * 3600 + f.minutes * 60 + f.seconds);
         t.dateText = fixedDateText(at.date());
         t.timeText = fixedTimeText(at.time());
         break;
@@ -136,7 +163,9 @@ bool TaskSetter::SetTask(const EntryForm &f)
         if (f.hours == 0 && f.minutes == 0 && f.seconds == 0)
             return refuse(slot::ErrorTimePassed);
         t.interval = offsetMs(f.hours, f.minutes, f.seconds);
-        const QDateTime at = now.addSecs(qint64(f.hours) * 3600 + f.minutes * 60 + f.seconds);
+        const QDateTime at = wallClockAfter(now.date(), now.time(), offsetSeconds(f.hours, f.minutes, f.seconds) * 1000);
+        if (!holdsDate(at))
+            return refuse(slot::ErrorTimePassed);
         t.dateText = fixedDateText(at.date());
         t.timeText = fixedTimeText(at.time());
         break;
@@ -207,10 +236,15 @@ bool TaskSetter::SetTask(const EntryForm &f)
         if (m_s.settings->reProtocol == 0) {
             const QStringList targets = f.targetIsGroup ? m_s.remote->groupMembers(f.targetCaption.trimmed())
                                                         : QStringList{f.targetAddress};
-            for (const QString &target : targets)
-                if (!m_s.remote->sendOldTaskRequest(name, parameter, t.interval, target))
-                    m_s.pane->append(target + QStringLiteral(": ") + texts.text(slot::ConnectionFailed),
+            for (const QString &target : targets) {
+                if (!m_s.remote->sendOldTaskRequest(name, parameter, t.interval, target)) {
+                    // A group's member is named by its address, a single computer by its caption.
+                    const QString shown = f.targetIsGroup ? target : f.targetCaption.trimmed();
+                    m_s.pane->append(shown + QStringLiteral(": ") + texts.text(slot::ConnectionFailed),
                                      MessagePane::Color::Green);
+                    m_s.log->write(QStringLiteral("Sending to ") + target + QStringLiteral(" failed"));
+                }
+            }
             return false;
         }
     }
@@ -225,7 +259,8 @@ bool TaskSetter::SetTask(const QString &name, const QString &parameter, quint32 
         return false;
     if (!m_s.lock->pass(PasswordLock::AddTask, *m_s.prompt, *m_s.texts))
         return false;
-    const QDateTime at = m_s.clock->now().addMSecs(intervalMs);
+    const QDateTime now = m_s.clock->now();
+    const QDateTime at = wallClockAfter(now.date(), now.time(), intervalMs);
     NewTask t{name, keepsParameter(m_s.names->builtInKind(name)) ? parameter : QString(),
               fixedDateText(at.date()), fixedTimeText(at.time()), 0, true, intervalMs};
     addLocally(t, true);
@@ -293,12 +328,10 @@ int TaskSetter::SetTaskFromRequest(const TTaskRequest &r)
     case 1: {
         if (r.hours < 0 || r.minutes < 0 || r.seconds < 0)
             return result::NegativeTime;
-        t.interval = ComputeDueInterval(static_cast<qint16>(r.hours), static_cast<qint16>(r.minutes),
-                                        static_cast<qint16>(r.seconds), 0, r.time, r.date, now);
+        const QDateTime at = wallClockAfter(dateOfValue(r.date), time, offsetSeconds(r.hours, r.minutes, r.seconds) * 1000);
+        t.interval = intervalUntil(at, now);
         if (t.interval == 0)
             return result::NotInFuture;
-        const QDateTime at = QDateTime(dateOfValue(r.date), time)
-                                 .addSecs(qint64(r.hours) * 3600 + qint64(r.minutes) * 60 + r.seconds);
         t.dateText = fixedDateText(at.date());
         t.timeText = fixedTimeText(at.time());
         break;
@@ -309,7 +342,9 @@ int TaskSetter::SetTaskFromRequest(const TTaskRequest &r)
         if (r.hours == 0 && r.minutes == 0 && r.seconds == 0)
             return result::NotInFuture;
         t.interval = offsetMs(r.hours, r.minutes, r.seconds);
-        const QDateTime at = now.addSecs(qint64(r.hours) * 3600 + qint64(r.minutes) * 60 + r.seconds);
+        const QDateTime at = wallClockAfter(now.date(), now.time(), offsetSeconds(r.hours, r.minutes, r.seconds) * 1000);
+        if (!holdsDate(at))
+            return result::NotInFuture;   // beyond the dates a task can hold
         t.dateText = fixedDateText(at.date());
         t.timeText = fixedTimeText(at.time());
         break;
