@@ -100,36 +100,48 @@ private Q_SLOTS:
     // The change notice is a signal on the session bus, and nothing without one.
     void changeNotice()
     {
-        const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        platform::LinuxPlatform real;
-        real.notices().postChangeNotice(0);   // no bus: returns at once
-
-        const QString daemon = QStandardPaths::findExecutable(u"dbus-daemon"_s);
-        if (daemon.isEmpty())
+        if (m_busAddress.isEmpty())
             QSKIP("dbus-daemon is not installed");
-        test::TempFolder dir;
-        QProcess bus;
-        bus.start(daemon, {u"--session"_s, u"--nofork"_s, u"--print-address"_s,
-                           u"--address=unix:path="_s + dir.file(u"bus"_s)});
-        QVERIFY(bus.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(bus.canReadLine(), 10000);
-        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-
-        QDBusConnection watcherBus = QDBusConnection::connectToBus(address, u"watcher"_s);
+        QDBusConnection watcherBus = QDBusConnection::connectToBus(m_busAddress, u"watcher"_s);
         QVERIFY(watcherBus.isConnected());
         NoticeWatcher watcher;
         QVERIFY(watcherBus.connect(QString(), u"/org/nocturo/Nocturo"_s, u"org.nocturo.Nocturo"_s,
                                    u"WM_NCTChangeSettings"_s, &watcher, SLOT(onNotice(uint))));
+        platform::LinuxPlatform real;
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        real.notices().postChangeNotice(0);   // no session bus: nobody to tell
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
         real.notices().postChangeNotice(3);
         QTRY_COMPARE(watcher.received, QList<uint>{3});
-
         QDBusConnection::disconnectFromBus(u"watcher"_s);
-        bus.terminate();
-        bus.waitForFinished();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
     }
+
+    // A private session bus for the whole run: Qt reads the bus address once per process.
+    void initTestCase()
+    {
+        const QString daemon = QStandardPaths::findExecutable(u"dbus-daemon"_s);
+        if (daemon.isEmpty())
+            return;
+        m_bus.start(daemon, {u"--session"_s, u"--nofork"_s, u"--print-address"_s,
+                             u"--address=unix:path="_s + m_busDir.file(u"bus"_s)});
+        QVERIFY(m_bus.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 10000);
+        m_busAddress = QString::fromUtf8(m_bus.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_bus.state() != QProcess::NotRunning) {
+            m_bus.terminate();
+            m_bus.waitForFinished();
+        }
+    }
+
+private:
+    test::TempFolder m_busDir;
+    QProcess m_bus;
+    QString m_busAddress;
 };
 
 QTEST_GUILESS_MAIN(TestLinuxPlatform)
