@@ -56,6 +56,7 @@ void Scheduler::onTimerFired(int id)
 
     bool ok = true;
     bool reported = false;
+    bool thrown = false;
     try {
         if (!inactive) {
             if (m_s.settings->beep)
@@ -79,6 +80,8 @@ void Scheduler::onTimerFired(int id)
         m_s.log->write(task.name + QLatin1Char(' ') + task.parameter + QStringLiteral(" failed"));
         m_s.log->write(QString::fromUtf8(error.what()));
         ok = false;
+        thrown = true;
+        m_s.platform->power().enableShutdownPrivilege(false);
     }
 
     rearmOrRemove(id, task.dueAtMs);
@@ -87,7 +90,11 @@ void Scheduler::onTimerFired(int id)
     m_s.taskFile->SaveTaskList(list, m_s.clock->now().date());
 
     if (!inactive) {
-        if (!ok)
+        if (thrown)   // logged where it was caught: only the pane line follows
+            m_s.pane->append(task.name + QLatin1Char(' ') + task.parameter + QLatin1Char(' ')
+                                 + m_s.texts->text(slot::WordFailed),
+                             MessagePane::Color::Red);
+        else if (!ok)
             reportFailure(task);
         else if (!reported)
             reportSuccess(task);
@@ -113,8 +120,19 @@ void Scheduler::rearmOrRemove(int id, qint64 dueAtMs)
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const qint64 baseMs = std::max(nowMs, dueAtMs + 1);
     quint32 interval = intervalFromColumns(task, list.labels(), QDateTime::fromMSecsSinceEpoch(baseMs));
-    if (interval != kDueNever && interval != 0)
-        interval = static_cast<quint32>(std::min<qint64>(qint64(interval) + (baseMs - nowMs), kDueNever - 1));
+    if (interval == 0) {
+        // A schedule that cannot be read would fire again at once, for ever.
+        m_s.log->handled(task.name, QStringLiteral("The schedule of the task cannot be read: ") + task.dateText
+                                        + QLatin1Char(' ') + task.timeText);
+        list.pauseTimer(id);
+        return;
+    }
+    if (interval != kDueNever) {
+        // Repeating schedules fall on whole seconds; the rule for hourly tasks ignores the
+        // milliseconds of "now", which would otherwise add up hour by hour.
+        const qint64 due = (baseMs + interval + 500) / 1000 * 1000;
+        interval = static_cast<quint32>(std::clamp<qint64>(due - nowMs, 1, kDueNever - 1));
+    }
     list.rearm(id, interval);
 }
 
@@ -196,14 +214,15 @@ void Scheduler::remainingPass()
         Q_EMIT warningDue(warnId, warnRemaining);
 }
 
-// Tasks due beyond the horizon get their timer once they come within it.
+// Tasks due beyond the horizon get their due time (and their timer) once they come
+// within it; "Turn On" has no timer but needs the due time for its removal.
 void Scheduler::checkHorizon()
 {
     TaskList &list = *m_s.tasks;
     const QDateTime now = m_s.clock->now();
     QList<int> ready;
     for (const Task &task : list.tasks())
-        if (task.beyondHorizon && list.timerOf(task.id))
+        if (task.beyondHorizon)
             ready << task.id;
     for (const int id : std::as_const(ready)) {
         const quint32 interval = intervalFromColumns(list.at(list.indexOfId(id)), list.labels(), now);

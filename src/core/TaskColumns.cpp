@@ -31,11 +31,13 @@ std::pair<int, int> hourlyMinutesSeconds(const QString &timeText)
 {
     bool okM = false, okS = false;
     const int m = timeText.mid(3, 2).toInt(&okM);
-    const int s = timeText.mid(6, 2).toInt(&okS);
-    // Seconds are not checked when a task is set: "XX:05:70" is five minutes and 70 seconds.
-    if (!okM || !okS || m < 0 || m > 59 || s < 0 || s > 99)
+    const qint64 s = timeText.mid(6).trimmed().toLongLong(&okS);
+    if (!okM || !okS || m < 0 || m > 59)
         unreadable(QStringLiteral("time"), timeText);
-    return {m, s};
+    // Seconds are not checked when a task is set: "XX:05:70" is five minutes and 70
+    // seconds, "XX:05:-5" five minutes less five seconds. Only the place in the hour counts.
+    const qint64 inHour = ((m * 60 + s % 3600) % 3600 + 3600) % 3600;
+    return {static_cast<int>(inHour / 60), static_cast<int>(inHour % 60)};
 }
 
 // A yearly Date column "M/D/<label>" read with the given year; 29 February moves to

@@ -53,11 +53,13 @@ QString exportDate(const Task &task, const ScheduleLabels &labels, QDate today)
     return task.dateText;
 }
 
-QString exportTime(const Task &task, const ScheduleLabels &labels)
+QString exportTime(const Task &task, const ScheduleLabels &labels, QDate today)
 {
-    if (scheduleForm(task, labels) == ScheduleForm::Hourly)
-        return QStringLiteral("0:") + task.timeText.mid(3, 5);
-    return task.timeText;
+    if (scheduleForm(task, labels) != ScheduleForm::Hourly)
+        return task.timeText;
+    // The minutes and seconds the Time column adds up to ("XX:05:70" is 0:06:10).
+    const QTime time = timeOfValue(scheduleFromColumns(task, labels, today).time);
+    return QStringLiteral("0:") + time.toString(QStringLiteral("mm:ss"));
 }
 
 [[noreturn]] void unreadable(const QString &section, const QString &key, const QString &value)
@@ -80,7 +82,7 @@ bool ExportTasks(const QString &fileName, Services &s)
             ini.writeString(section, QStringLiteral("Task"), task.name);
             ini.writeString(section, QStringLiteral("Param"), task.parameter);
             ini.writeString(section, QStringLiteral("Date"), exportDate(task, list.labels(), today));
-            ini.writeString(section, QStringLiteral("Time"), exportTime(task, list.labels()));
+            ini.writeString(section, QStringLiteral("Time"), exportTime(task, list.labels(), today));
             ini.writeString(section, QStringLiteral("Period"), QString::number(task.tag));
             ini.writeString(section, QStringLiteral("Active"), writeFlagText(task.active));
         }

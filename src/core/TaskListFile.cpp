@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -109,23 +110,32 @@ int TaskListFile::LoadTaskList(TaskList &list, const TaskNames &names, const QDa
     list.endBulkAdd();
     if (read.damaged) {
         m_log.handled(QStringLiteral("LoadTaskList"),
-                      QStringLiteral("Nocturo.cfg is damaged (%1); %2 tasks read before the damage")
-                          .arg(read.problem)
-                          .arg(read.records.size()));
+                      read.problem + QStringLiteral("; %1 tasks read before the damage").arg(read.records.size()));
         setAside(bytes);
     }
     return added;
 }
 
 // Keeps the damaged file's bytes, so that the next save (with fewer tasks) loses nothing.
+// Earlier set-aside files are never overwritten; the same damaged file read again (at
+// the next start or after a clock change) is kept once.
 void TaskListFile::setAside(const QByteArray &bytes)
 {
-    QString target = m_path + QStringLiteral(".damaged");
-    for (int n = 2; QFile::exists(target) && n < 1000; ++n)
-        target = m_path + QStringLiteral(".damaged.") + QString::number(n);
-    QString error;
-    if (writeFileAtomically(target, bytes, &error))
-        m_log.write(QStringLiteral("Nocturo.cfg set aside as ") + QDir(target).dirName());
+    QString target;
+    for (int n = 1; n < 1000 && target.isEmpty(); ++n) {
+        const QString candidate =
+            m_path + QStringLiteral(".damaged") + (n == 1 ? QString() : QString(QLatin1Char('.') + QString::number(n)));
+        QFile existing(candidate);
+        if (!existing.exists()) {
+            target = candidate;
+        } else if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
+            m_log.write(QStringLiteral("Nocturo.cfg already set aside as ") + QFileInfo(candidate).fileName());
+            return;
+        }
+    }
+    QString error = QStringLiteral("no free name to set Nocturo.cfg aside");
+    if (!target.isEmpty() && writeFileAtomically(target, bytes, &error))
+        m_log.write(QStringLiteral("Nocturo.cfg set aside as ") + QFileInfo(target).fileName());
     else
         m_log.handled(QStringLiteral("LoadTaskList"), error);
 }
