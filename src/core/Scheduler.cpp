@@ -186,7 +186,7 @@ void Scheduler::monitorTick()
 void Scheduler::remainingPass()
 {
     TaskList &list = *m_s.tasks;
-    const qint64 nowMs = m_s.clock->now().toMSecsSinceEpoch();
+    const qint64 nowMs = m_s.clock->nowMs();
     const bool warn = m_s.settings->warn && !(m_warningOpen && m_warningOpen());
     const quint32 warnMaxMs = static_cast<quint32>(std::max(0, m_s.advanced->warnBeforeTask)) * 1000u;
     int warnId = -1;

@@ -23,7 +23,7 @@ double timeValue(const QString &text)
     const auto time = parseFixedTime(text);
     if (!time)
         unreadable(QStringLiteral("time"), text);
-    return toDateTimeValue(QDateTime(QDate(1899, 12, 30), *time));
+    return time->msecsSinceStartOfDay() / 86'400'000.0;
 }
 
 // The minutes and seconds of an hourly Time column "XX:mm:ss".

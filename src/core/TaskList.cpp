@@ -26,7 +26,7 @@ void TaskList::setLabels(const ScheduleLabels &labels)
 
 qint64 TaskList::nowMs() const
 {
-    return m_clock.now().toMSecsSinceEpoch();
+    return m_clock.nowMs();
 }
 
 int TaskList::indexOfId(int id) const
@@ -53,7 +53,7 @@ quint32 TaskList::remainingInterval(const Task &task, qint64 now) const
     return left <= 0 ? 0u : static_cast<quint32>(std::min<qint64>(left, kDueNever - 1));
 }
 
-qint64 TaskList::dueInstant(const QDateTime &now, qint64 nowMs, quint32 interval)
+qint64 TaskList::dueInstant(qint64 nowMs, quint32 interval)
 {
     // Intervals count wall-clock time, as the schedule's date-time values do: the due
     // instant is that local time, so a change to or from daylight saving time in
@@ -62,13 +62,14 @@ qint64 TaskList::dueInstant(const QDateTime &now, qint64 nowMs, quint32 interval
     const qint64 plain = nowMs + interval;
     if (nowMs < m_offsetStableFromMs || nowMs >= m_offsetStableUntilMs) {
         const QTimeZone zone = QTimeZone::systemTimeZone();
-        const QTimeZone::OffsetData next = zone.nextTransition(now);
+        const QTimeZone::OffsetData next = zone.nextTransition(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC));
         m_offsetStableFromMs = nowMs;
         m_offsetStableUntilMs = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch()
                                                      : std::numeric_limits<qint64>::max();
     }
     if (plain < m_offsetStableUntilMs)
         return plain;
+    const QDateTime now = m_clock.now();
     const QDateTime wall = QDateTime(now.date(), now.time(), Qt::UTC).addMSecs(interval);
     const QDateTime due(wall.date(), wall.time(), now.timeSpec());
     return due.isValid() ? due.toMSecsSinceEpoch() : plain;
@@ -76,10 +77,9 @@ qint64 TaskList::dueInstant(const QDateTime &now, qint64 nowMs, quint32 interval
 
 void TaskList::armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled)
 {
-    const QDateTime now = m_clock.now();
-    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 nowMs = m_clock.nowMs();
     task.beyondHorizon = interval == kDueNever;
-    task.dueAtMs = task.beyondHorizon ? nowMs : dueInstant(now, nowMs, interval);
+    task.dueAtMs = task.beyondHorizon ? nowMs : dueInstant(nowMs, interval);
     if (!timer)
         return;
     if (enabled && !task.beyondHorizon)
@@ -95,7 +95,7 @@ int TaskList::add(Task task, const TimerPlan &plan)
     if (plan.create) {
         auto owned = std::make_unique<TaskTimer>(task.id, task.active, this);
         timer = owned.get();
-        connect(timer, &TaskTimer::fired, this, [this](TaskTimer *t) { Q_EMIT timerFired(t->tag()); });
+        timer->setFiredFunction([this](TaskTimer *t) { Q_EMIT timerFired(t->tag()); });
         m_timers.push_back(std::move(owned));
     }
     armTimer(timer, task, plan.interval, plan.enabled);
@@ -137,7 +137,14 @@ void TaskList::removeAt(int index)
     if (index < 0 || index >= count())
         return;
     const int id = m_tasks[static_cast<size_t>(index)].id;
-    std::erase_if(m_timers, [id](const std::unique_ptr<TaskTimer> &t) { return t->tag() == id; });
+    const auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                                 [id](const std::unique_ptr<TaskTimer> &t) { return t->tag() == id; });
+    if (it != m_timers.end()) {
+        // The timer may be the one whose firing led here: freed once its event is over.
+        (*it)->stop();
+        it->release()->deleteLater();
+        m_timers.erase(it);
+    }
     beginRemoveRows(QModelIndex(), index, index);
     m_tasks.erase(m_tasks.begin() + index);
     endRemoveRows();

@@ -82,7 +82,7 @@ Q_SIGNALS:
 
 private:
     void armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled);
-    qint64 dueInstant(const QDateTime &now, qint64 nowMs, quint32 interval);
+    qint64 dueInstant(qint64 nowMs, quint32 interval);
     qint64 nowMs() const;
 
     const platform::Clock &m_clock;

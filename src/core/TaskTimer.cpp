@@ -1,5 +1,7 @@
 #include "core/TaskTimer.h"
 
+#include <QTimerEvent>
+
 #include <algorithm>
 
 namespace nct {
@@ -8,9 +10,11 @@ TaskTimer::TaskTimer(int id, bool active, QObject *parent, qint64 longestStepMs)
     : QObject(parent), m_id(id), m_longestStepMs(std::clamp<qint64>(longestStepMs, 1, kLongestStepMs))
 {
     setObjectName((active ? QStringLiteral("NoW") : QStringLiteral("PNoW")) + QString::number(id));
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &TaskTimer::step);
+}
+
+TaskTimer::~TaskTimer()
+{
+    killStep();
 }
 
 bool TaskTimer::setActiveName(bool active)
@@ -22,18 +26,32 @@ bool TaskTimer::setActiveName(bool active)
     return true;
 }
 
+void TaskTimer::startStep(qint64 ms)
+{
+    killStep();
+    m_timerId = startTimer(static_cast<int>(std::min(ms, m_longestStepMs)), Qt::PreciseTimer);
+}
+
+void TaskTimer::killStep()
+{
+    if (m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+}
+
 void TaskTimer::start(quint32 intervalMs)
 {
     m_interval = intervalMs;
     m_running = true;
     m_deadline = QDeadlineTimer(static_cast<qint64>(intervalMs), Qt::PreciseTimer);
-    m_timer.start(static_cast<int>(std::min<qint64>(intervalMs, m_longestStepMs)));
+    startStep(intervalMs);
 }
 
 void TaskTimer::stop()
 {
     m_running = false;
-    m_timer.stop();
+    killStep();
 }
 
 qint64 TaskTimer::remainingMs() const
@@ -41,17 +59,24 @@ qint64 TaskTimer::remainingMs() const
     return m_running ? m_deadline.remainingTime() : -1;
 }
 
-void TaskTimer::step()
+void TaskTimer::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() != m_timerId) {
+        QObject::timerEvent(event);
+        return;
+    }
+    killStep();
     if (!m_running)
         return;
     // A long wait goes in steps; each step ends either at the deadline or short of it.
     const qint64 left = m_deadline.remainingTime();
     if (left > 0) {
-        m_timer.start(static_cast<int>(std::min(left, m_longestStepMs)));
+        startStep(left);
         return;
     }
     m_running = false;
+    if (m_onFired)
+        m_onFired(this);
     Q_EMIT fired(this);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// The countdown of one task: a single-shot timer named "NoW" + id ("PNoW" + id while the
-// task is inactive) whose tag is the id. It waits in steps when the wait is longer than
-// a QTimer can hold, and still fires on time.
+// The countdown of one task: a single-shot precise Qt timer on an object named "NoW" + id
+// ("PNoW" + id while the task is inactive) whose tag is the id. It waits in steps when the
+// wait is longer than a Qt timer can hold, and still fires on time.
 
 #include <QDeadlineTimer>
 #include <QObject>
-#include <QTimer>
+
+#include <functional>
 
 namespace nct {
 
@@ -13,14 +14,19 @@ class TaskTimer final : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kLongestStepMs = 0x7FFFFFFF;
+    using FiredFunction = std::function<void(TaskTimer *)>;
 
     // `longestStepMs`: the longest single wait; tests shorten it to see the steps.
     TaskTimer(int id, bool active, QObject *parent = nullptr, qint64 longestStepMs = kLongestStepMs);
+    ~TaskTimer() override;
 
     int tag() const { return m_id; }
     bool isInactiveName() const { return objectName().startsWith(QLatin1Char('P')); }
     // Keeps the name's "P" in line with the task's active flag; true when it changed.
     bool setActiveName(bool active);
+    // Called when the countdown ends, before `fired` is emitted; cheaper than a
+    // connection when there are thousands of timers.
+    void setFiredFunction(FiredFunction f) { m_onFired = std::move(f); }
 
     // Arms the countdown; 0 fires at the next turn of the event loop.
     void start(quint32 intervalMs);
@@ -32,15 +38,20 @@ public:
 Q_SIGNALS:
     void fired(nct::TaskTimer *timer);
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
-    void step();
+    void startStep(qint64 ms);
+    void killStep();
 
     int m_id;
     qint64 m_longestStepMs;
-    QTimer m_timer;
+    int m_timerId = 0;
     QDeadlineTimer m_deadline;
     quint32 m_interval = 0;
     bool m_running = false;
+    FiredFunction m_onFired;
 };
 
 } // namespace nct
