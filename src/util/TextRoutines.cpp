@@ -14,6 +14,8 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+} // namespace
+
 int hexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -25,7 +27,6 @@ int hexDigitValue(QChar c)
         return u - u'A' + 10;
     return -1;
 }
-} // namespace
 
 QString commandLineProgram(const QString &commandLine)
 {

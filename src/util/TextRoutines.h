@@ -23,6 +23,8 @@ QString padLeft(const QString &text, qsizetype width, QChar fill);
 // `pattern` with every "%1" replaced by `arg1` and every "%2" by `arg2`, in one pass (inserted text is not scanned again).
 QString replaceArgs(const QString &pattern, const QString &arg1, const QString &arg2 = QString());
 // The value of 1 to 8 hexadecimal digits (either case, nothing else); 0 for any other text.
+// The value of one hexadecimal digit; -1 for any other character.
+int hexDigitValue(QChar c);
 quint32 hexTextToUInt(const QString &text);
 // Digits and "." kept as they are; any other character, or nothing at all, gives "0".
 QString numberText(const QString &text);

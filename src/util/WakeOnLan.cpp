@@ -1,5 +1,9 @@
 #include "util/WakeOnLan.h"
 
+#include "util/TextRoutines.h"
+
+#include <algorithm>
+
 #include <QThread>
 
 namespace nct {
@@ -11,16 +15,10 @@ constexpr int kMacRepeats = 16;
 constexpr int kSends = 2;
 constexpr unsigned long kPauseMs = 10;
 
+// A character that is no hexadecimal digit counts as 0.
 int hexNibble(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return 0;
+    return std::max(0, hexDigitValue(c));
 }
 } // namespace
 

@@ -90,30 +90,6 @@ int set(test::EngineFixture &f, const TTaskRequest &r)
 // Writes into the user's store that German is the language of the next start.
 void chooseGerman(test::EngineFixture &f) { f.setSetting(u"Language"_s, u"German.lng"_s); }
 
-// Lowers the largest file this process may write, so that writing a longer file fails
-// even for root; restores the limit when it goes out of scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);   // a failed write, not a killed process
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
 
 } // namespace
 
@@ -571,8 +547,8 @@ private Q_SLOTS:
             QVERIFY(!f.logLines().filter(u"SaveTaskList"_s).filter(u" - handled"_s).isEmpty());
         } else {
             // Any file longer than one record fails to be written, whoever runs the test.
-            const FileSizeLimit limit(368);
-            if (!limit.ok())
+            const test::BlockedWrites limit(test::BlockedWrites::FileSizeLimit, QString(), 368);
+            if (!limit.active())
                 QSKIP("the file size limit cannot be lowered here");
             QVERIFY(set(f, next) > 0);
         }

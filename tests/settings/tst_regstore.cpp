@@ -22,47 +22,6 @@ namespace {
 const QString kRoot = u"HKEY_CURRENT_USER"_s;
 const QString kKey = u"Software\\Vorn Soft\\Nocturo\\Shared\\Settings"_s;
 
-// Makes writes into a folder fail while it lives: either the folder is made read-only
-// (which root ignores, so active() tells), or the process may not grow a file beyond a
-// few bytes (which holds for root too).
-class BlockedWrites {
-public:
-    enum Kind { ReadOnlyFolder, FileSizeLimit };
-
-    BlockedWrites(Kind kind, QString folder) : m_kind(kind), m_folder(std::move(folder))
-    {
-        if (m_kind == ReadOnlyFolder) {
-            QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
-            QFile probe(m_folder + u"/probe"_s);
-            m_active = !probe.open(QIODevice::WriteOnly);
-            if (!m_active)
-                probe.remove();
-        } else {
-            getrlimit(RLIMIT_FSIZE, &m_oldLimit);
-            m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit small = m_oldLimit;
-            small.rlim_cur = 8;
-            m_active = setrlimit(RLIMIT_FSIZE, &small) == 0;
-        }
-    }
-    ~BlockedWrites()
-    {
-        if (m_kind == ReadOnlyFolder) {
-            QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        } else {
-            setrlimit(RLIMIT_FSIZE, &m_oldLimit);
-            std::signal(SIGXFSZ, m_oldHandler);
-        }
-    }
-    bool active() const { return m_active; }
-
-private:
-    Kind m_kind;
-    QString m_folder;
-    bool m_active = false;
-    rlimit m_oldLimit{};
-    void (*m_oldHandler)(int) = SIG_DFL;
-};
 
 QByteArray regFile(const QByteArray &body)
 {
@@ -371,8 +330,8 @@ private Q_SLOTS:
     void failedWriteThrowsAndKeepsFile_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("read-only folder") << int(BlockedWrites::ReadOnlyFolder);
-        QTest::newRow("file size limit") << int(BlockedWrites::FileSizeLimit);
+        QTest::newRow("read-only folder") << int(test::BlockedWrites::ReadOnlyFolder);
+        QTest::newRow("file size limit") << int(test::BlockedWrites::FileSizeLimit);
     }
 
     void failedWriteThrowsAndKeepsFile()
@@ -386,7 +345,7 @@ private Q_SLOTS:
         QString error;
         bool created = true;
         {
-            BlockedWrites block(BlockedWrites::Kind(kind), dir.path());
+            test::BlockedWrites block(test::BlockedWrites::Kind(kind), dir.path());
             if (!block.active())
                 QSKIP("this user can write into a read-only folder");
             error = errorOf([&] { store.writeString(kKey, u"Language"_s, u"Deutsch.lng"_s); });

@@ -25,4 +25,26 @@ QStringList readLines(const QString &path);
 // The folder of the shipped language files (the source tree's Language/).
 QString languageFolder();
 
+// Makes writes fail while it lives: either a folder is made read-only (which root
+// ignores, so active() tells), or the process may not grow a file beyond a few bytes
+// (which holds for root too; SIGXFSZ is ignored so that the write fails instead).
+class BlockedWrites {
+public:
+    enum Kind { ReadOnlyFolder, FileSizeLimit };
+
+    BlockedWrites(Kind kind, QString folder, qint64 fileSizeLimit = 8);
+    ~BlockedWrites();
+    BlockedWrites(const BlockedWrites &) = delete;
+    BlockedWrites &operator=(const BlockedWrites &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    Kind m_kind;
+    QString m_folder;
+    bool m_active = false;
+    qint64 m_oldLimit = 0;
+    qint64 m_oldMax = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 } // namespace nct::test
