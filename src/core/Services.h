@@ -7,6 +7,7 @@
 namespace nct {
 
 class ActionDispatcher;
+class IdleTable;
 class LanguageFolder;
 class LanguageTexts;
 class Log;
@@ -39,6 +40,7 @@ struct Services {
     TaskListFile *taskFile = nullptr;
     ActionDispatcher *actions = nullptr;
     RemoteForwarder *remote = nullptr;   // none: other computers cannot be reached
+    IdleTable *idle = nullptr;
     bool administrator = false;
 };
 

@@ -1,0 +1,183 @@
+#include "triggers/IdleTable.h"
+
+#include "core/Services.h"
+#include "core/TaskKind.h"
+#include "core/TaskNames.h"
+#include "core/TaskSetter.h"
+#include "platform/Platform.h"
+#include "settings/ConfigFolder.h"
+#include "settings/Language.h"
+#include "settings/Settings.h"
+#include "util/IniFile.h"
+#include "util/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace nct {
+
+namespace {
+const QString kApplications = QStringLiteral("Applications");
+
+QString powerIni(const Services &s)
+{
+    return QDir(s.folders->config).filePath(QStringLiteral("Power.ini"));
+}
+
+bool isExistingFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+} // namespace
+
+void IdleTable::fillWithKindNames()
+{
+    int i = 0;
+    for (int k = 0; k < kTaskKindCount; ++k) {
+        if (TTaskKind(k) == TTaskKind::TurnOn)
+            continue;
+        m_entries[static_cast<size_t>(i++)] = {m_s.names->name(TTaskKind(k)).left(kNameLength), {}, 0, false};
+    }
+}
+
+void IdleTable::load()
+{
+    const QString path = powerIni(m_s);
+    if (!QFile::exists(path))
+        return;
+    const IniFile ini(path);
+    const QStringList sections = ini.sections();
+    int n = 0;
+    for (const QString &section : sections) {
+        if (section == kApplications)
+            break;
+        if (n >= kEntryCount)
+            continue;   // the table holds 27 entries; further sections are ignored
+        TIdleTaskEntry &e = m_entries[static_cast<size_t>(n++)];
+        e.name = section.left(kNameLength);
+        e.parameter = ini.readString(section, QStringLiteral("Param")).left(255);
+        e.period = ini.readInteger(section, QStringLiteral("Period"), 0);
+        e.active = ini.readBool(section, QStringLiteral("Active"), false);
+    }
+    m_exempt.clear();
+    const QStringList keys = ini.keys(kApplications);
+    for (const QString &key : keys) {
+        const QString value = ini.readString(kApplications, key);
+        m_exempt << (isExistingFile(value) ? value : key);
+    }
+}
+
+bool IdleTable::save()
+{
+    if (!m_s.administrator)
+        return false;
+    IniFile ini(powerIni(m_s));
+    ini.clear();
+    // A name can hold one section only: the first entry of a name is written.
+    QSet<QString> written;
+    for (const TIdleTaskEntry &e : m_entries) {
+        if (e.name.isEmpty() || written.contains(e.name.toLower()))
+            continue;
+        written.insert(e.name.toLower());
+        ini.writeString(e.name, QStringLiteral("Param"), e.parameter);
+        ini.writeInteger(e.name, QStringLiteral("Period"), e.period);
+        ini.writeBool(e.name, QStringLiteral("Active"), e.active);
+    }
+    for (const QString &app : std::as_const(m_exempt)) {
+        if (isExistingFile(app))
+            ini.writeString(kApplications, QFileInfo(app).fileName(), app);
+        else
+            ini.writeString(kApplications, app, app);
+    }
+    QString error;
+    if (!ini.save(&error)) {
+        m_s.log->handled(QStringLiteral("IdleTable"), error);
+        return false;
+    }
+    m_s.platform->notices().postChangeNotice(static_cast<int>(ChangeNotice::IdleSettingsSaved));
+    return true;
+}
+
+int IdleTable::indexOfName(const QString &name) const
+{
+    for (int i = 0; i < kEntryCount; ++i)
+        if (m_entries[static_cast<size_t>(i)].name == name)
+            return i;
+    return -1;
+}
+
+void IdleTable::translateNames(const QString &fromLanguage, const QString &toLanguage)
+{
+    for (TIdleTaskEntry &e : m_entries) {
+        if (e.name.isEmpty())
+            continue;
+        const QString translated = m_s.languages->TranslateTaskName(e.name, fromLanguage, toLanguage);
+        if (!translated.isEmpty())
+            e.name = translated.left(kNameLength);
+    }
+    save();
+}
+
+bool IdleTable::exemptApplicationRunning() const
+{
+    if (m_exempt.isEmpty())
+        return false;
+    platform::WindowsAndProcesses &windows = m_s.platform->windows();
+    const QList<platform::WindowInfo> all = windows.topLevelWindows(false);
+    const qint64 own = windows.ownPid();
+    for (const QString &app : m_exempt) {
+        if (!isExistingFile(app)) {
+            for (const platform::WindowInfo &w : all)
+                if (w.title == app)
+                    return true;
+            continue;
+        }
+        const QString wanted = QFileInfo(app).fileName();
+        for (const platform::WindowInfo &w : all) {
+            if (w.desktopShell || w.pid == own || w.pid <= 0)
+                continue;
+            const QString exe = QFileInfo(windows.processExePath(w.pid)).fileName();
+            if (exe.compare(QLatin1String("nctserv"), Qt::CaseInsensitive) == 0)
+                continue;
+            if (exe.compare(wanted, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void IdleTable::check()
+{
+    bool anyActive = false;
+    for (const TIdleTaskEntry &e : m_entries)
+        anyActive = anyActive || (e.active && e.period > 0);
+    if (!anyActive)
+        return;
+    const qint64 idle = m_s.platform->display().idleSeconds();
+    if (idle < m_firedAtIdleSecond)
+        m_firedAtIdleSecond = -1;   // new input started a new idle stretch
+    if (idle == m_firedAtIdleSecond)
+        return;                     // this idle second has fired already
+    bool fired = false;
+    bool exemptChecked = false;
+    bool exempt = false;
+    for (const TIdleTaskEntry &e : m_entries) {
+        if (!e.active || e.period <= 0 || qint64(e.period) * 60 != idle)
+            continue;
+        if (!exemptChecked) {
+            exempt = exemptApplicationRunning();
+            exemptChecked = true;
+        }
+        if (exempt)
+            return;
+        m_s.log->write(QStringLiteral("---Idle Time Manager---"));
+        TaskSetter(m_s).SetTask(e.name, e.parameter, 1);
+        fired = true;
+    }
+    if (fired)
+        m_firedAtIdleSecond = idle;
+}
+
+} // namespace nct

@@ -1,0 +1,139 @@
+// The idle table: its names, "Power.ini" read and written, and the check that fires an
+// entry once per idle stretch unless an exempt application runs.
+
+#include "EngineFixture.h"
+#include "core/TaskList.h"
+#include "triggers/IdleTable.h"
+#include "util/IniFile.h"
+
+#include <QTest>
+
+using namespace nct;
+using namespace Qt::StringLiterals;
+
+class TestIdleTable : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        test::EngineFixture f;
+        std::unique_ptr<IdleTable> table;
+
+        explicit Fixture(const QByteArray &powerIni = QByteArray())
+        {
+            if (!powerIni.isNull())
+                test::writeAll(f.configFile(u"Power.ini"_s), powerIni);
+            f.start();
+            table = std::make_unique<IdleTable>(f.engine->services());
+            table->fillWithKindNames();
+            table->load();
+        }
+        void setIdle(quint32 seconds) { f.sim.fakes().idleSeconds = seconds; }
+        int firings() const { return int(f.logLines().filter(u" - ---Idle Time Manager---"_s).size()); }
+    };
+
+private Q_SLOTS:
+    void startsWithTheKindNames()
+    {
+        Fixture x;
+        const auto &e = x.table->entries();
+        QCOMPARE(e[0].name, u"Turn Off"_s);
+        QCOMPARE(e[1].name, u"Restart"_s);      // no "Turn On"
+        QCOMPARE(e[26].name, u"Download"_s);
+        for (const TIdleTaskEntry &entry : e)
+            QVERIFY(!entry.active && entry.period == 0 && entry.parameter.isEmpty());
+    }
+
+    void loadsPowerIniInOrder()
+    {
+        test::TempFolder apps;
+        test::writeAll(apps.file(u"player"_s), "x");
+        QByteArray ini = "[Beep]\r\nParam=p\r\nPeriod=5\r\nActive=1\r\n[Message]\r\nParam=Hello\r\n";
+        for (int i = 0; i < 30; ++i)
+            ini += "[Extra" + QByteArray::number(i) + "]\r\nPeriod=1\r\n";
+        ini += "[Applications]\r\nplayer=" + apps.file(u"player"_s).toUtf8() + "\r\nSome Window=Some Window\r\n";
+        Fixture x(ini);
+        const auto &e = x.table->entries();
+        QCOMPARE(e[0], (TIdleTaskEntry{u"Beep"_s, u"p"_s, 5, true}));
+        QCOMPARE(e[1], (TIdleTaskEntry{u"Message"_s, u"Hello"_s, 0, false}));
+        QCOMPARE(e[26].name, u"Extra24"_s);     // 27 entries; later sections are ignored
+        QCOMPARE(x.table->exemptApplications(), (QStringList{apps.file(u"player"_s), u"Some Window"_s}));
+    }
+
+    void savesEachNameOnceForAdministratorsOnly()
+    {
+        Fixture x;
+        x.table->entry(0) = {u"Beep"_s, QString(), 10, true};
+        x.table->entry(5) = {u"beep"_s, u"later"_s, 3, true};   // the same name again
+        x.table->exemptApplications() = {u"Some Window"_s};
+        x.f.sim.clearCalls();
+        QVERIFY(x.table->save());
+        QCOMPARE(x.f.sim.callTexts(), QStringList{u"postChangeNotice(2)"_s});
+        const IniFile ini(x.f.configFile(u"Power.ini"_s));
+        QCOMPARE(ini.sections().first(), u"Beep"_s);
+        QCOMPARE(ini.sections().filter(u"beep"_s, Qt::CaseInsensitive).size(), 1);
+        QCOMPARE(ini.readInteger(u"Beep"_s, u"Period"_s, 0), 10);
+        QCOMPARE(ini.sections().last(), u"Applications"_s);
+        QCOMPARE(ini.readString(u"Applications"_s, u"Some Window"_s), u"Some Window"_s);
+
+        Fixture notAdmin;
+        notAdmin.f.sim.fakes().administrator = false;
+        notAdmin.f.engine->services().administrator = false;
+        QVERIFY(!notAdmin.table->save());
+        QVERIFY(!QFile::exists(notAdmin.f.configFile(u"Power.ini"_s)));
+    }
+
+    void firesOncePerIdleStretch()
+    {
+        Fixture x;
+        x.table->entry(21) = {u"Beep"_s, QString(), 10, true};
+        x.table->entry(20) = {u"Message"_s, u"Idle"_s, 10, true};   // same period: same tick
+        x.table->entry(0) = {u"Turn Off"_s, QString(), 0, true};     // period 0 never fires
+        x.setIdle(599);
+        x.table->check();
+        QCOMPARE(x.firings(), 0);
+        x.setIdle(600);
+        x.table->check();
+        QCOMPARE(x.firings(), 2);
+        QCOMPARE(x.f.engine->tasks().count(), 2);
+        x.table->check();                  // the next tick in the same second
+        x.setIdle(601);
+        x.table->check();
+        QCOMPARE(x.firings(), 2);
+        x.setIdle(3);                      // new input, a new stretch
+        x.table->check();
+        x.setIdle(600);
+        x.table->check();
+        QCOMPARE(x.firings(), 4);
+    }
+
+    void exemptApplicationsStopFiring_data()
+    {
+        QTest::addColumn<QString>("exempt");
+        QTest::addColumn<bool>("fires");
+        QTest::newRow("a window title, exactly") << u"Movie - Player"_s << false;
+        QTest::newRow("a window title, only a part") << u"Movie"_s << true;
+        QTest::newRow("a running program's file") << u"FILE:vlc"_s << false;
+        QTest::newRow("a program that does not run") << u"FILE:other"_s << true;
+    }
+    void exemptApplicationsStopFiring()
+    {
+        QFETCH(QString, exempt);
+        QFETCH(bool, fires);
+        test::TempFolder bin;
+        Fixture x;
+        x.f.sim.fakes().processes = {{77, u"/usr/bin/vlc"_s, u"vlc"_s}};
+        x.f.sim.fakes().windows = {{1, u"Movie - Player"_s, 77, true, false}};
+        if (exempt.startsWith(u"FILE:"_s)) {
+            exempt = bin.file(exempt.mid(5));
+            test::writeAll(exempt, "x");
+        }
+        x.table->exemptApplications() = {exempt};
+        x.table->entry(21) = {u"Beep"_s, QString(), 1, true};
+        x.setIdle(60);
+        x.table->check();
+        QCOMPARE(x.firings(), fires ? 1 : 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIdleTable)
+#include "tst_idletable.moc"
