@@ -1,5 +1,6 @@
 #include "core/Engine.h"
 
+#include "control/RequestServer.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/UserPrompt.h"
@@ -115,6 +116,15 @@ Engine::StartResult Engine::start()
     m_scheduler.start();
     connectPlatform();
 
+    // The idle table: the kind names, then "Power.ini" over them; checked every tick
+    // where the system tells idle time (Windows 2000 and later, every Linux).
+    m_idle = std::make_unique<IdleTable>(m_services);
+    m_services.idle = m_idle.get();
+    m_idle->fillWithKindNames();
+    m_idle->load();
+    if (system.versionCode() >= 10)
+        connect(&m_scheduler, &Scheduler::monitorDuties, this, [this] { m_idle->check(); });
+
     store.readPassw(m_settings);
     m_lock = std::make_unique<PasswordLock>(*m_userStore, m_log);
     m_lock->loadAtStart(m_settings);
@@ -138,6 +148,11 @@ Engine::StartResult Engine::start()
         }
     }
     m_pane.append(m_texts.text(slot::Ready), MessagePane::Color::Blue);
+
+    // Requests of local programs; without the socket the program still runs.
+    m_requestServer = std::make_unique<RequestServer>(*this);
+    if (!m_requestServer->start())
+        m_requestServer.reset();
     return StartResult::Running;
 }
 
@@ -198,6 +213,8 @@ void Engine::stop()
     if (m_stopped)
         return;
     m_stopped = true;
+    if (m_requestServer)
+        m_requestServer->stop();   // a program started after this one takes the socket
     m_scheduler.stop();
     m_platform.notices().postChangeNotice(static_cast<int>(ChangeNotice::ProgramEnds));
     m_log.write(QStringLiteral("Stop"));

@@ -15,6 +15,7 @@
 #include "settings/Language.h"
 #include "settings/PasswordLock.h"
 #include "settings/Settings.h"
+#include "triggers/IdleTable.h"
 #include "util/Log.h"
 
 #include <QObject>
@@ -25,6 +26,7 @@
 namespace nct {
 
 class RegStore;
+class RequestServer;
 namespace platform { class Platform; class Clock; class UserPrompt; }
 
 class Engine final : public QObject {
@@ -76,12 +78,20 @@ public:
     TaskSetter &setter() { return m_setter; }
     Scheduler &scheduler() { return m_scheduler; }
     ParameterHistory &history() { return *m_history; }
+    IdleTable &idleTable() { return *m_idle; }
+    // The socket local programs send requests to; null before start() or when it
+    // could not listen.
+    RequestServer *requestServer() const { return m_requestServer.get(); }
     // The number of tasks the task list file gave at start.
     int tasksLoadedAtStart() const { return m_loadedAtStart; }
 
     // True when the command line after the program path holds "STARTUP" as a whole
     // argument (any letter case, with or without a leading "/" or "-").
     static bool hasStartupSwitch(const QStringList &arguments);
+
+Q_SIGNALS:
+    // A local program asked to bring the window to the front.
+    void restoreRequested();
 
 private:
     bool chooseLanguage();
@@ -111,9 +121,12 @@ private:
     std::unique_ptr<PasswordLock> m_lock;
     std::unique_ptr<TaskListFile> m_taskFile;
     std::unique_ptr<ParameterHistory> m_history;
+    std::unique_ptr<IdleTable> m_idle;
     Services m_services;
     TaskSetter m_setter{m_services};
     Scheduler m_scheduler{m_services};
+    // Last: it reaches everything above and goes first.
+    std::unique_ptr<RequestServer> m_requestServer;
 };
 
 } // namespace nct

@@ -49,7 +49,9 @@ private Q_SLOTS:
         nct::test::writeAll(config.file(u"Messages.txt"_s), "Backup done\r\n");
         QProcess p;
         // Without a display the program starts headless by itself.
-        p.setProcessEnvironment(environmentWithout({u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s}));
+        QProcessEnvironment env = environmentWithout({u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s});
+        env.insert(u"NOCTURO_RUNTIME_DIR"_s, config.file(u"run"_s));
+        p.setProcessEnvironment(env);
         p.start(nocturo(), {u"--simulate"_s, u"--config"_s, config.path()});
         QVERIFY(p.waitForStarted());
         const QString log = config.file(u"nct.log"_s);
@@ -75,6 +77,7 @@ private Q_SLOTS:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"NOCTURO_LANGUAGE_DIR"_s, languages.path());
+        env.insert(u"NOCTURO_RUNTIME_DIR"_s, config.file(u"run"_s));
         p.setProcessEnvironment(env);
         p.start(nocturo(), {u"--headless"_s, u"--simulate"_s, u"--config"_s, config.path()});
         QVERIFY(p.waitForFinished(20000));

@@ -4,6 +4,7 @@
 #include "settings/Settings.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace nct::test {
 
@@ -11,6 +12,8 @@ EngineFixture::EngineFixture()
 {
     QDir().mkpath(program);
     QDir().mkpath(config);
+    // Each engine gets its own request socket.
+    qputenv("NOCTURO_RUNTIME_DIR", QFile::encodeName(root.file(QStringLiteral("run"))));
 }
 
 Engine::StartResult EngineFixture::start(QStringList extraArguments)

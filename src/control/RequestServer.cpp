@@ -1,0 +1,190 @@
+#include "control/RequestServer.h"
+
+#include "core/Engine.h"
+#include "platform/PeerCredentials.h"
+
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nct {
+
+namespace {
+const QString kComponent = QStringLiteral("RequestServer");
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The folder exists (made 0700 when missing) and is a real folder of this user.
+bool prepareFolder(const QString &folder, QString *error)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        *error = QStringLiteral("Cannot create ") + folder + QStringLiteral(": ") + systemError();
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0) {
+        *error = folder + QStringLiteral(": ") + systemError();
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        *error = folder + QStringLiteral(" is no folder of this user");
+        return false;
+    }
+    return true;
+}
+
+// Removes a socket file that nobody accepts on any more. False when a running instance
+// answers there (`error` stays empty) or the file is something else.
+bool clearStaleSocket(const QString &path, QString *error)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;   // nothing there
+    if (!S_ISSOCK(info.st_mode)) {
+        *error = path + QStringLiteral(" is no socket");
+        return false;
+    }
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(1000)) {
+        probe.abort();
+        return false;
+    }
+    QLocalServer::removeServer(path);
+    return true;
+}
+
+quint32 le32(const char *p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+} // namespace
+
+RequestServer::RequestServer(Engine &engine, QObject *parent)
+    : QObject(parent), m_engine(engine), m_handler(engine)
+{
+}
+
+RequestServer::~RequestServer()
+{
+    stop();
+}
+
+QString RequestServer::socketFolder()
+{
+    const QString own = qEnvironmentVariable("NOCTURO_RUNTIME_DIR");
+    if (!own.isEmpty())
+        return own;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/nocturo");
+    return QStringLiteral("/tmp/nocturo-") + QString::number(::getuid());
+}
+
+bool RequestServer::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+bool RequestServer::start()
+{
+    if (isListening())
+        return true;
+    QString error;
+    const QString path = socketPath();
+    // A running instance keeps its socket: that is no fault of this one, so the log
+    // stays quiet; deciding about a second instance is the caller's business.
+    if (!prepareFolder(socketFolder(), &error) || !clearStaleSocket(path, &error)) {
+        if (!error.isEmpty())
+            m_engine.log().handled(kComponent, error);
+        return false;
+    }
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        m_engine.log().handled(kComponent, server->errorString());
+        delete server;
+        return false;
+    }
+    // The folder already keeps others out; the socket's own mode says the same.
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, &RequestServer::accept);
+    return true;
+}
+
+void RequestServer::stop()
+{
+    if (!m_server)
+        return;
+    m_server->close();   // removes the socket file
+    delete m_server;     // and the connections it owns
+    m_server = nullptr;
+}
+
+void RequestServer::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        const std::optional<uint> uid = platform::peerUid(socket->socketDescriptor());
+        if (!uid || *uid != static_cast<uint>(::getuid())) {
+            m_engine.log().handled(kComponent, QStringLiteral("Connection refused from user id ")
+                                                   + (uid ? QString::number(*uid) : QStringLiteral("unknown")));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->bytesAvailable() > 0)
+            readFrames(socket);
+    }
+}
+
+// Handles every complete frame in the buffer; a partial one waits for more bytes.
+void RequestServer::readFrames(QLocalSocket *socket)
+{
+    if (m_busy.contains(socket))
+        return;   // the outer call reads on once its answer is out
+    QPointer<QLocalSocket> guard(socket);
+    while (guard && guard->state() == QLocalSocket::ConnectedState) {
+        char header[kHeaderSize];
+        if (guard->peek(header, kHeaderSize) < kHeaderSize)
+            return;
+        const quint32 length = le32(header);
+        if (length < kMinLength || length > kMaxLength) {
+            guard->abort();   // closed without an answer
+            guard->deleteLater();
+            return;
+        }
+        if (guard->bytesAvailable() < static_cast<qint64>(kHeaderSize) + length)
+            return;
+        const QByteArray frame = guard->read(kHeaderSize + length);
+        LocalRequest request;
+        request.message = le32(frame.constData() + 4);
+        request.code = le32(frame.constData() + 8);
+        request.argument = qFromLittleEndian<qint64>(frame.constData() + 12);
+        request.payload = frame.mid(20);
+        m_busy.insert(socket);
+        const qint32 answer = m_handler.handle(request);
+        m_busy.remove(socket);
+        if (!guard || guard->state() != QLocalSocket::ConnectedState)
+            return;   // the sender went away while its request was handled
+        char out[4];
+        qToLittleEndian<qint32>(answer, out);
+        guard->write(out, sizeof out);
+        guard->flush();
+    }
+}
+
+} // namespace nct
