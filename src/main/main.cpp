@@ -1,6 +1,7 @@
 // nocturo: schedules and performs system tasks on this computer and on others of the
 // local network.
 
+#include "control/SingleInstance.h"
 #include "core/Engine.h"
 #include "main/WidgetPrompt.h"
 #include "platform/Clock.h"
@@ -52,6 +53,12 @@ int run(int &argc, char **argv, bool headless)
     QCoreApplication::setApplicationName(QStringLiteral("Nocturo"));
     QCoreApplication::setApplicationVersion(nct::programVersionText());
     const QStringList args = QCoreApplication::arguments();
+
+    // A second start brings the first one to the front and ends.
+    if (nct::restoreRunningInstance()) {
+        std::fputs("nocturo: already running; its window was brought to the front.\n", stderr);
+        return 0;
+    }
 
     nct::platform::TerminationWatcher termination;
     const auto platform = nct::platform::createPlatform(nct::platform::simulationRequested(args));

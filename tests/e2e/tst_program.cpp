@@ -57,7 +57,17 @@ private Q_SLOTS:
         const QString log = config.file(u"nct.log"_s);
         QTRY_VERIFY_WITH_TIMEOUT(nct::test::readAll(log).contains(" - Start\r\n"), 20000);
         QVERIFY(!QFile::exists(config.file(u"Messages.txt"_s)));
-        QVERIFY(nct::test::readAll(config.file(u"HKCU.reg"_s)).contains("\"Path\"="));
+        QTRY_VERIFY_WITH_TIMEOUT(nct::test::readAll(config.file(u"HKCU.reg"_s)).contains("\"Path\"="), 20000);
+
+        // A second start asks the first to come to the front and ends, touching nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(config.file(u"run/TfrmNocturo"_s)), 20000);
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(nocturo(), {u"--simulate"_s, u"--config"_s, config.path()});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(second.readAllStandardError().contains("already running"));
+        QCOMPARE(nct::test::readAll(log).count(" - Start\r\n"), 1);
 
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(20000));
