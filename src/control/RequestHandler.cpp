@@ -1,5 +1,7 @@
 #include "control/RequestHandler.h"
 
+#include "control/CustomTasks.h"
+#include "core/CustomTaskRequest.h"
 #include "core/Engine.h"
 #include "core/IdleTaskRequest.h"
 #include "core/TaskRequest.h"
@@ -122,20 +124,21 @@ int RequestHandler::setIdleTask(const LocalRequest &request)
     return 1;
 }
 
-int RequestHandler::addCustomTask(const LocalRequest &)
+int RequestHandler::addCustomTask(const LocalRequest &request)
 {
-    return notAvailable("Adding custom tasks");
+    if (request.payload.size() < TCustomTaskRequest::kSize)
+        return 0;
+    const auto task = TCustomTaskRequest::unpack(QByteArrayView(request.payload).first(TCustomTaskRequest::kSize));
+    if (!task)
+        return 0;
+    return CustomTasks(m_engine.folders().config, m_engine.taskNames(), m_engine.log(), m_engine.platform())
+        .AddCustomTask(*task);
 }
 
-int RequestHandler::removeCustomTask(const LocalRequest &)
+int RequestHandler::removeCustomTask(const LocalRequest &request)
 {
-    return notAvailable("Removing custom tasks");
-}
-
-int RequestHandler::notAvailable(const char *what)
-{
-    m_engine.log().handled(kComponent, QLatin1String(what) + QStringLiteral(" not available yet"));
-    return 0;
+    return CustomTasks(m_engine.folders().config, m_engine.taskNames(), m_engine.log(), m_engine.platform())
+        .RemoveCustomTask(zeroTerminated(request.payload));
 }
 
 int RequestHandler::removeTask(const LocalRequest &request)

@@ -49,7 +49,6 @@ private:
     int restore(const LocalRequest &request);
 
     int setActive(qint64 id, bool active);
-    int notAvailable(const char *what);
 
     Engine &m_engine;
     std::map<std::pair<quint32, quint32>, Handler> m_table;

@@ -129,6 +129,10 @@ public:
                                 const QString &workingFolder) = 0;
     // Opens a document or URL with the desktop's opener.
     virtual bool openDocument(const QString &pathOrUrl) = 0;
+    // Calls `function` of the shared library `library` (a file name or a path) without
+    // arguments. A library once loaded stays loaded and is reused for the same name.
+    // False, with lastError(), when the library or the function cannot be found.
+    virtual bool callLibraryFunction(const QString &library, const QString &function) = 0;
 };
 
 class ShellActions {

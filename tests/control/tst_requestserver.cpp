@@ -3,6 +3,8 @@
 
 #include "EngineFixture.h"
 #include "control/RequestServer.h"
+#include "control/CustomTasks.h"
+#include "core/CustomTaskRequest.h"
 #include "core/TaskRecord.h"
 #include "core/IdleTaskRequest.h"
 #include "core/TaskRequest.h"
@@ -67,6 +69,11 @@ QByteArray record(const std::function<void(TTaskRequest &)> &change = {})
 QByteArray zeroTerminated(const QString &text)
 {
     return toWin1252(text) + '\0';
+}
+
+QByteArray customTask(const QString &name)
+{
+    return TCustomTaskRequest{name, u"libmine.so"_s, u"run"_s}.pack();
 }
 
 struct Client {
@@ -164,9 +171,9 @@ private Q_SLOTS:
         row("unlock: no password set, empty string", frame(kCopyData, 1, 0, QByteArray(1, '\0')), -3);
         row("unlock: no password set, largest frame", frame(kCopyData, 1, 0, QByteArray(65536 - 16, 'a')), -3);
         row("idle-time task: record one byte short", frame(kCopyData, 2, 0, QByteArray(519, '\0')), 0);
-        row("add custom task", frame(kCopyData, 3, 0, QByteArray(768, '\0')), 0, u"Adding custom tasks not available yet"_s);
-        row("remove custom task", frame(kCopyData, 4, 0, zeroTerminated(u"Mine"_s)), 0,
-            u"Removing custom tasks not available yet"_s);
+        row("add custom task: record one byte short", frame(kCopyData, 3, 0, customTask(u"Mine"_s).chopped(1)), 0);
+        row("add custom task: built-in kind name", frame(kCopyData, 3, 0, customTask(u"turn off"_s)), -2);
+        row("remove custom task: none stored", frame(kCopyData, 4, 0, zeroTerminated(u"Mine"_s)), -2);
         row("copy data: unknown code", frame(kCopyData, 5, 0, record()), 0);
         row("remove: unknown id", frame(kTaskControl, 0, 42), 0);
         row("remove: id beyond int", frame(kTaskControl, 0, (qint64(1) << 32) + 1), 0);
@@ -249,6 +256,20 @@ private Q_SLOTS:
             QVERIFY2(s.logged(logged), qPrintable(s.f.logLines().join(u'\n')));
         if (expected <= 1)
             QCOMPARE(s.f.engine->tasks().count(), 0);
+    }
+
+    // Custom tasks through the socket: added once, refused a second time, removed once.
+    void customTasks()
+    {
+        ServerFixture s;
+        QCOMPARE(s.ask(frame(kCopyData, 3, 0, customTask(u"Mine"_s) + '\0')), 1);
+        QCOMPARE(s.ask(frame(kCopyData, 3, 0, customTask(u"MINE"_s))), -4);
+        Engine &e = *s.f.engine;
+        CustomTasks tasks(e.folders().config, e.taskNames(), e.log(), e.platform());
+        QCOMPARE(tasks.ReadCustomTask(u"Mine"_s), (TCustomTaskRequest{u"Mine"_s, u"libmine.so"_s, u"run"_s}));
+        QCOMPARE(s.ask(frame(kCopyData, 4, 0, zeroTerminated(u"mine"_s))), 1);
+        QVERIFY(tasks.CustomTaskNames().isEmpty());
+        QCOMPARE(s.ask(frame(kCopyData, 4, 0, zeroTerminated(u"Mine"_s))), -2);
     }
 
     void removeByIdRemovesExactlyThatTask()

@@ -9,7 +9,9 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace nct::platform {
@@ -85,6 +87,43 @@ public:
     }
 };
 
+// Loads `library` once for the whole run (later calls reuse the handle), finds the
+// exported `function` and calls it without arguments.
+bool callInLibrary(Platform &owner, const QString &library, const QString &function)
+{
+    static QHash<QString, void *> loaded;
+    const auto dlError = [] {
+        const char *text = ::dlerror();
+        return text ? QString::fromLocal8Bit(text) : QStringLiteral("Unknown error");
+    };
+    void *handle = loaded.value(library);
+    if (!handle) {
+        if (library.isEmpty()) {
+            owner.setLastError(QStringLiteral("No library named"));
+            return false;
+        }
+        handle = ::dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            owner.setLastError(dlError());
+            return false;
+        }
+        loaded.insert(library, handle);
+    }
+    ::dlerror();
+    void *symbol = function.isEmpty() ? nullptr : ::dlsym(handle, function.toUtf8().constData());
+    if (!symbol) {
+        owner.setLastError(function.isEmpty() ? QStringLiteral("No function named") : dlError());
+        return false;
+    }
+    try {
+        reinterpret_cast<void (*)()>(symbol)();
+    } catch (...) {
+        owner.setLastError(QStringLiteral("The function ") + function + QStringLiteral(" raised an error"));
+        return false;
+    }
+    return true;
+}
+
 // The concerns that this build does not perform on Linux yet: every call fails with a
 // reason, as a system function that is missing on this computer would.
 class Unavailable final : public PowerControl, public DisplayControl, public InputControl,
@@ -128,6 +167,10 @@ public:
 
     qint64 startProgram(const QString &, const QStringList &, const QString &) override { no("Starting programs"); return 0; }
     bool openDocument(const QString &) override { return no("Opening documents"); }
+    bool callLibraryFunction(const QString &library, const QString &function) override
+    {
+        return callInLibrary(m_owner, library, function);
+    }
 
     bool emptyTrash() override { return no("Emptying the trash"); }
     bool emptyClipboard() override { return no("Emptying the clipboard"); }

@@ -166,6 +166,11 @@ qint64 SimPlatform::startProgram(const QString &program, const QStringList &argu
 }
 
 bool SimPlatform::openDocument(const QString &pathOrUrl) { return record(QStringLiteral("openDocument"), {pathOrUrl}); }
+
+bool SimPlatform::callLibraryFunction(const QString &library, const QString &function)
+{
+    return record(QStringLiteral("callLibraryFunction"), {library, function});
+}
 bool SimPlatform::emptyTrash() { return record(QStringLiteral("emptyTrash")); }
 bool SimPlatform::emptyClipboard() { return record(QStringLiteral("emptyClipboard")); }
 

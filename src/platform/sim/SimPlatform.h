@@ -145,6 +145,7 @@ public:
     qint64 startProgram(const QString &program, const QStringList &arguments,
                         const QString &workingFolder) override;
     bool openDocument(const QString &pathOrUrl) override;
+    bool callLibraryFunction(const QString &library, const QString &function) override;
 
     // ShellActions
     bool emptyTrash() override;
