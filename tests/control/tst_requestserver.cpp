@@ -512,12 +512,14 @@ import socket, struct, sys
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.settimeout(5)
 s.connect(sys.argv[1])
-s.sendall(struct.pack('<IIIq', 16, 2, 0, 0))
 try:
+    s.sendall(struct.pack('<IIIq', 16, 2, 0, 0))
     data = s.recv(4)
     print('closed' if not data else 'answer')
-except (ConnectionResetError, socket.timeout) as e:
-    print('closed' if isinstance(e, ConnectionResetError) else 'timeout')
+except (ConnectionResetError, BrokenPipeError):
+    print('closed')   # the server may close before the frame is even written
+except socket.timeout:
+    print('timeout')
 )"_s;
         QProcess client;
         client.start(setpriv, asOther + QStringList{script, socket});
