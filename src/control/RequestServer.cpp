@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "platform/PeerCredentials.h"
+#include "platform/PrivateFolder.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -9,49 +10,20 @@
 #include <QPointer>
 #include <QtEndian>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace nct {
 
 namespace {
 const QString kComponent = QStringLiteral("RequestServer");
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// The folder exists (made 0700 when missing) and is a real folder of this user.
-bool prepareFolder(const QString &folder, QString *error)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        *error = QStringLiteral("Cannot create ") + folder + QStringLiteral(": ") + systemError();
-        return false;
-    }
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0) {
-        *error = folder + QStringLiteral(": ") + systemError();
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        *error = folder + QStringLiteral(" is no folder of this user");
-        return false;
-    }
-    return true;
-}
-
 // Removes a socket file that nobody accepts on any more. False when a running instance
 // answers there (`error` stays empty) or the file is something else.
 bool clearStaleSocket(const QString &path, QString *error)
 {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    const platform::PathKind kind = platform::pathKind(path);
+    if (kind == platform::PathKind::Missing)
         return true;   // nothing there
-    if (!S_ISSOCK(info.st_mode)) {
+    if (kind != platform::PathKind::Socket) {
         *error = path + QStringLiteral(" is no socket");
         return false;
     }
@@ -89,7 +61,7 @@ QString RequestServer::socketFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
         return runtime + QStringLiteral("/nocturo");
-    return QStringLiteral("/tmp/nocturo-") + QString::number(::getuid());
+    return QStringLiteral("/tmp/nocturo-") + QString::number(platform::currentUid());
 }
 
 bool RequestServer::isListening() const
@@ -105,7 +77,7 @@ bool RequestServer::start()
     const QString path = socketPath();
     // A running instance keeps its socket: that is no fault of this one, so the log
     // stays quiet; deciding about a second instance is the caller's business.
-    if (!prepareFolder(socketFolder(), &error) || !clearStaleSocket(path, &error)) {
+    if (!platform::preparePrivateFolder(socketFolder(), &error) || !clearStaleSocket(path, &error)) {
         if (!error.isEmpty())
             m_engine.log().handled(kComponent, error);
         return false;
@@ -118,7 +90,7 @@ bool RequestServer::start()
         return false;
     }
     // The folder already keeps others out; the socket's own mode says the same.
-    ::chmod(QFile::encodeName(path).constData(), 0600);
+    platform::restrictToOwner(path);
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &RequestServer::accept);
     return true;
@@ -137,7 +109,7 @@ void RequestServer::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         const std::optional<uint> uid = platform::peerUid(socket->socketDescriptor());
-        if (!uid || *uid != static_cast<uint>(::getuid())) {
+        if (!uid || *uid != platform::currentUid()) {
             m_engine.log().handled(kComponent, QStringLiteral("Connection refused from user id ")
                                                    + (uid ? QString::number(*uid) : QStringLiteral("unknown")));
             socket->abort();
