@@ -1,5 +1,7 @@
 #include "settings/RegStore.h"
 
+#include "util/HexDigit.h"
+
 #include "util/AtomicFile.h"
 #include "util/Win1252.h"
 
@@ -81,17 +83,6 @@ bool parseQuoted(QStringView text, qsizetype &pos, QString &out, QString &proble
     return false;
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 std::optional<quint32> parseHexNumber(QStringView text, qsizetype maxDigits)
 {
@@ -99,7 +90,7 @@ std::optional<quint32> parseHexNumber(QStringView text, qsizetype maxDigits)
         return std::nullopt;
     quint32 value = 0;
     for (const QChar c : text) {
-        const int d = hexDigit(c);
+        const int d = hexDigitValue(c);
         if (d < 0)
             return std::nullopt;
         value = value * 16 + static_cast<quint32>(d);

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/HexDigit.h"
 // Small text helpers shared by the whole program: command lines, characters, numbers
 // and flags as stored text, file names, and string lists with case-blind lookup.
 // Positions are 0-based, and -1 means "not found", as elsewhere in Qt.
@@ -23,8 +24,6 @@ QString padLeft(const QString &text, qsizetype width, QChar fill);
 // `pattern` with every "%1" replaced by `arg1` and every "%2" by `arg2`, in one pass (inserted text is not scanned again).
 QString replaceArgs(const QString &pattern, const QString &arg1, const QString &arg2 = QString());
 // The value of 1 to 8 hexadecimal digits (either case, nothing else); 0 for any other text.
-// The value of one hexadecimal digit; -1 for any other character.
-int hexDigitValue(QChar c);
 quint32 hexTextToUInt(const QString &text);
 // Digits and "." kept as they are; any other character, or nothing at all, gives "0".
 QString numberText(const QString &text);
