@@ -223,6 +223,7 @@ Q_SIGNALS:
     void clockChanged();                // the wall clock was set
     void sessionEnding();               // the desktop session ends
     void powerSourceChanged();          // AC line or battery state changed
+    void batteryLow();                  // the battery reached its warning level
     void hotKeyPressed(int id);
 
 private:

@@ -76,6 +76,7 @@ public:
     void simulateClockChange() { Q_EMIT clockChanged(); }
     void simulateSessionEnd() { Q_EMIT sessionEnding(); }
     void simulateHotKey(int id) { Q_EMIT hotKeyPressed(id); }
+    void simulateBatteryLow() { Q_EMIT batteryLow(); }
 
     // Platform
     SystemInfo &system() override { return *this; }
