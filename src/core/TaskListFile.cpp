@@ -67,10 +67,49 @@ TaskRecord recordOf(const Task &task, const ScheduleLabels &labels, QDate today)
 TaskListFile::TaskListFile(QString configFolder, const Log &log, platform::Notices &notices)
     : m_path(QDir(configFolder).filePath(QStringLiteral("Nocturo.cfg"))), m_log(log), m_notices(notices)
 {
+    m_gather.setSingleShot(true);
+    m_gather.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_gather, &QTimer::timeout, [this] { flush(); });
 }
 
 bool TaskListFile::SaveTaskList(const TaskList &list, QDate today)
 {
+    if (m_windowMs > 0 && m_sinceWrite.isValid() && m_sinceWrite.elapsed() < m_windowMs) {
+        if (m_pending != &list) {
+            flush();   // another list (not in the program; in tests) goes first
+            m_pending = &list;
+            if (m_watched != &list) {
+                // Entries about to be dropped wholesale are written before they go.
+                QObject::disconnect(m_resetWatch);
+                m_resetWatch = QObject::connect(&list, &QAbstractItemModel::modelAboutToBeReset, &m_gather,
+                                                [this] { flush(); });
+                m_watched = &list;
+            }
+        }
+        m_pendingDay = today;
+        if (!m_gather.isActive())
+            m_gather.start(int(std::max<qint64>(1, m_windowMs - m_sinceWrite.elapsed())));
+        return true;
+    }
+    return write(list, today);
+}
+
+TaskListFile::~TaskListFile()
+{
+    flush();
+}
+
+bool TaskListFile::flush()
+{
+    m_gather.stop();
+    const TaskList *list = m_pending.data();
+    m_pending = nullptr;
+    return list ? write(*list, m_pendingDay) : true;
+}
+
+bool TaskListFile::write(const TaskList &list, QDate today)
+{
+    m_sinceWrite.start();
     QList<TaskRecord> records;
     records.reserve(list.count());
     try {

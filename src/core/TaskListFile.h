@@ -1,12 +1,21 @@
 #pragma once
 // "Nocturo.cfg": the task list as 368-byte records, written whole after every change and
 // read at start (and after the wall clock was set).
+//
+// A change after a quiet spell is written at once. Changes that follow each other within
+// a short window (a burst of requests from a script) are gathered into one write at the
+// end of the window, so that a burst costs one write rather than one per change; the
+// list as it stands then is what gets written. A pending write is done before the list
+// is reset and when the program ends (flush()).
 
 #include "core/TaskColumns.h"
 #include "core/TaskRecord.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 namespace nct {
 
@@ -25,23 +34,42 @@ TaskRecord recordOf(const Task &task, const ScheduleLabels &labels, QDate today)
 class TaskListFile {
 public:
     TaskListFile(QString configFolder, const Log &log, platform::Notices &notices);
+    ~TaskListFile();
+    TaskListFile(const TaskListFile &) = delete;
+    TaskListFile &operator=(const TaskListFile &) = delete;
 
     const QString &path() const { return m_path; }
 
     // Writes every entry in list order, then posts change notice 0. When an entry cannot
-    // be turned into a record or the file cannot be written, the old file stays whole.
+    // be turned into a record or the file cannot be written, the old file stays whole
+    // (logged as handled). Within the gathering window the write is only scheduled, and
+    // the answer is true.
     bool SaveTaskList(const TaskList &list, QDate today);
+    // Does a scheduled write now; true when nothing was pending or the write succeeded.
+    bool flush();
+    bool hasPendingWrite() const { return m_pending != nullptr; }
+    // How long changes are gathered after a write; 0 writes every change at once.
+    void setGatherWindow(int ms) { m_windowMs = ms; }
+    static constexpr int kDefaultGatherWindowMs = 25;
 
     // Reads the file into the list; returns the number of tasks added. A damaged file
     // keeps the tasks read before the damage and is set aside beside itself.
     int LoadTaskList(TaskList &list, const TaskNames &names, const QDateTime &now);
 
 private:
+    bool write(const TaskList &list, QDate today);
     void setAside(const QByteArray &bytes);
 
     QString m_path;
     const Log &m_log;
     platform::Notices &m_notices;
+    int m_windowMs = kDefaultGatherWindowMs;
+    QElapsedTimer m_sinceWrite;
+    QTimer m_gather;
+    QPointer<const TaskList> m_pending;
+    QPointer<const TaskList> m_watched;
+    QMetaObject::Connection m_resetWatch;
+    QDate m_pendingDay;
 };
 
 } // namespace nct

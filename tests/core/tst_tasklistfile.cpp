@@ -578,6 +578,47 @@ private Q_SLOTS:
                  (QStringList{u"postChangeNotice(0)"_s, u"postChangeNotice(0)"_s}));
         QCOMPARE(sizeAtNotice, (QList<qint64>{368, 736}));
     }
+
+    // A burst of changes is written once, at the end of the gathering window, with the
+    // list as it stands then; a change after a quiet spell is written at once; entries
+    // dropped wholesale and the end of the program never lose a pending change.
+    void burstOfChangesIsWrittenOnce()
+    {
+        test::EngineFixture f;
+        f.gatherWindowMs = 60'000;   // a window that cannot end by itself during the test
+        f.start();
+        f.sim.clearCalls();
+        const auto notices = [&] { return f.sim.callTexts().filter(u"postChangeNotice(0)"_s).size(); };
+
+        QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 0))) > 0);   // after a quiet spell
+        QCOMPARE(QFileInfo(cfg(f)).size(), 368);
+        QCOMPARE(notices(), 1);
+        QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 1))) > 0);
+        QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 2))) > 0);
+        QCOMPARE(QFileInfo(cfg(f)).size(), 368);
+        QVERIFY(f.engine->taskFile().hasPendingWrite());
+
+        // The clock was set: the list is read anew from the file, which must hold all three.
+        f.engine->scheduler().reloadAfterClockChange();
+        QCOMPARE(f.engine->tasks().count(), 3);
+        QCOMPARE(QFileInfo(cfg(f)).size(), 3 * 368);
+        QCOMPARE(notices(), 2);
+
+        QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 3))) > 0);
+        f.engine.reset();   // the program ends with a change still gathered
+        QCOMPARE(QFileInfo(cfg(f)).size(), 4 * 368);
+    }
+
+    void gatheringWindowEndsByItself()
+    {
+        test::EngineFixture f;
+        f.gatherWindowMs = 30;
+        f.start();
+        QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 0))) > 0);
+        QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 1))) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(cfg(f)).size(), 2 * 368, 5000);
+        QVERIFY(!f.engine->taskFile().hasPendingWrite());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTaskListFile)

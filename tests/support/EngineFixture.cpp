@@ -24,7 +24,11 @@ Engine::StartResult EngineFixture::start(QStringList extraArguments)
     engine = std::make_unique<Engine>(sim, *clock, Engine::Options{program, args, true});
     engine->setPrompt(&prompt);
     engine->setActionDispatcher(&actions);
-    return engine->start();
+    const Engine::StartResult result = engine->start();
+    // Tests read "Nocturo.cfg" right after each change: every change is written at once.
+    if (TaskListFile *file = engine->services().taskFile)
+        file->setGatherWindow(gatherWindowMs);
+    return result;
 }
 
 QStringList EngineFixture::logLines() const

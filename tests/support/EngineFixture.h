@@ -52,6 +52,9 @@ struct EngineFixture {
     EngineFixture();
     // Starts a new engine over the same folders (a restart of the program).
     Engine::StartResult start(QStringList extraArguments = {});
+    // How long the task list file gathers changes; the program's own value when a test
+    // is about that, else every change is written at once.
+    int gatherWindowMs = 0;
     QString configFile(const QString &name) const { return config + QLatin1Char('/') + name; }
     QStringList logLines() const;
     // Writes a value into the user's settings store before the start.
