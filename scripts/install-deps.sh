@@ -11,6 +11,11 @@ packages=(
   libx11-dev libxext-dev libxtst-dev libxss-dev libasound2-dev libpam0g-dev libsodium-dev
   # running headless and the tests' peers
   dbus dbus-x11 python3 python3-dbusmock xvfb xauth socat iproute2
+  # the defragmenter that the "Defragmenter" task starts; the desktop's opener for
+  # documents; the decoders Qt Multimedia plays sounds with
+  e2fsprogs xdg-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # the start-up benchmark (bench/startup_idle.sh): /usr/bin/time, xwininfo
+  time x11-utils
 )
 
 missing=()

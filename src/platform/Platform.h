@@ -102,7 +102,9 @@ class InputControl {
 public:
     virtual ~InputControl() = default;
     virtual bool blockInput(bool block) = 0;
-    // Sends one key (Windows virtual-key code) with modifier flags to a window.
+    // Sends one key (Windows virtual-key code) with modifier flags to a window (0: to the
+    // window that has the focus). The flags are RegisterHotKey's MOD_*: 1 Alt, 2 Ctrl,
+    // 4 Shift, 8 Win.
     virtual bool sendKey(quint64 window, quint32 virtualKey, quint32 modifiers) = 0;
     virtual bool registerHotKey(int id, quint32 virtualKey, quint32 modifiers) = 0;
     virtual bool unregisterHotKey(int id) = 0;
@@ -141,10 +143,10 @@ public:
     virtual bool emptyTrash() = 0;
     virtual bool emptyClipboard() = 0;
     virtual QString cdDriveLetters() = 0;           // "D", "DE", … one letter per CD drive
-    virtual bool ejectCd(QChar driveLetter) = 0;    // QChar() = the first drive
+    // QChar() = the first drive; a letter that names no CD drive fails.
+    virtual bool ejectCd(QChar driveLetter) = 0;
     virtual bool closeCd(QChar driveLetter) = 0;
     virtual bool defragment(const QString &drive) = 0;
-    virtual bool sendNetMessage(const QString &target, const QString &text) = 0;
 };
 
 class Audio {

@@ -1,18 +1,25 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include "platform/UdpSend.h"
+#include "platform/linux/BatteryWatcher.h"
 #include "platform/linux/ClockWatcher.h"
+#include "platform/linux/LinuxAudio.h"
+#include "platform/linux/LinuxDisplayControl.h"
+#include "platform/linux/LinuxInputControl.h"
+#include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/LinuxPowerControl.h"
+#include "platform/linux/LinuxShellActions.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxSystemSettings.h"
+#include "platform/linux/LinuxWindowsAndProcesses.h"
+#include "platform/linux/SleepWatcher.h"
+#include "platform/linux/X11Connection.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
-#include <QHash>
-
-#include <dlfcn.h>
-#include <unistd.h>
+#include <QMetaMethod>
 
 namespace nct::platform {
 
@@ -87,150 +94,66 @@ public:
     }
 };
 
-// Loads `library` once for the whole run (later calls reuse the handle), finds the
-// exported `function` and calls it without arguments.
-bool callInLibrary(Platform &owner, const QString &library, const QString &function)
-{
-    static QHash<QString, void *> loaded;
-    const auto dlError = [] {
-        const char *text = ::dlerror();
-        return text ? QString::fromLocal8Bit(text) : QStringLiteral("Unknown error");
-    };
-    void *handle = loaded.value(library);
-    if (!handle) {
-        if (library.isEmpty()) {
-            owner.setLastError(QStringLiteral("No library named"));
-            return false;
-        }
-        handle = ::dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            owner.setLastError(dlError());
-            return false;
-        }
-        loaded.insert(library, handle);
-    }
-    ::dlerror();
-    void *symbol = function.isEmpty() ? nullptr : ::dlsym(handle, function.toUtf8().constData());
-    if (!symbol) {
-        owner.setLastError(function.isEmpty() ? QStringLiteral("No function named") : dlError());
-        return false;
-    }
-    try {
-        reinterpret_cast<void (*)()>(symbol)();
-    } catch (...) {
-        owner.setLastError(QStringLiteral("The function ") + function + QStringLiteral(" raised an error"));
-        return false;
-    }
-    return true;
-}
-
-// The concerns that this build does not perform on Linux yet: every call fails with a
-// reason, as a system function that is missing on this computer would.
-class Unavailable final : public PowerControl, public DisplayControl, public InputControl,
-                          public WindowsAndProcesses, public Launcher, public ShellActions,
-                          public Audio {
-public:
-    explicit Unavailable(Platform &owner) : m_owner(owner) {}
-
-    bool enableShutdownPrivilege(bool) override { return true; }  // polkit decides
-    bool powerOff(bool) override { return no("Power off"); }
-    bool reboot(bool) override { return no("Restart"); }
-    bool logOff(bool) override { return no("Log off"); }
-    bool lockSession() override { return no("Lock"); }
-    bool suspend() override { return no("Suspend"); }
-    bool hibernate() override { return no("Hibernate"); }
-    bool hibernateAllowed() override { return false; }
-    bool keepAwake(bool) override { return no("Keep awake"); }
-    bool setWakeAlarm(const QDateTime &) override { return no("Wake alarm"); }
-    PowerStatus powerStatus() override { return {}; }
-
-    bool monitorOff() override { return no("Monitor off"); }
-    bool startScreenSaver() override { return no("Screen saver"); }
-    bool wakeDisplay() override { return no("Display wake"); }
-    bool nudgeMouse() override { return no("Mouse nudge"); }
-    quint32 idleSeconds() override { return 0; }
-    bool captureScreen(const QString &) override { return no("Screen capture"); }
-
-    bool blockInput(bool) override { return no("Input blocking"); }
-    bool sendKey(quint64, quint32, quint32) override { return no("Sending keys"); }
-    bool registerHotKey(int, quint32, quint32) override { return no("Hot keys"); }
-    bool unregisterHotKey(int) override { return no("Hot keys"); }
-
-    QList<WindowInfo> topLevelWindows(bool) override { return {}; }
-    bool closeWindow(quint64) override { return no("Closing windows"); }
-    bool activateWindow(quint64) override { return no("Activating windows"); }
-    QList<ProcessInfo> processes() override { return {}; }
-    QString processExePath(qint64) override { return {}; }
-    bool processExists(qint64 pid) override { return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
-    bool terminateProcess(qint64, bool) override { return no("Ending processes"); }
-    qint64 ownPid() const override { return ::getpid(); }
-
-    qint64 startProgram(const QString &, const QStringList &, const QString &) override { no("Starting programs"); return 0; }
-    bool openDocument(const QString &) override { return no("Opening documents"); }
-    bool callLibraryFunction(const QString &library, const QString &function) override
-    {
-        return callInLibrary(m_owner, library, function);
-    }
-
-    bool emptyTrash() override { return no("Emptying the trash"); }
-    bool emptyClipboard() override { return no("Emptying the clipboard"); }
-    QString cdDriveLetters() override { return {}; }
-    bool ejectCd(QChar) override { return no("CD tray"); }
-    bool closeCd(QChar) override { return no("CD tray"); }
-    bool defragment(const QString &) override { return no("Defragmenting"); }
-    bool sendNetMessage(const QString &, const QString &) override { return no("Network messages"); }
-
-    void beep() override { [[maybe_unused]] const auto n = ::write(STDERR_FILENO, "\a", 1); }
-    bool playSound(const QString &) override { return no("Sound"); }
-    bool setMasterMute(bool) override { return no("Mixer"); }
-
-private:
-    bool no(const char *what)
-    {
-        m_owner.setLastError(QLatin1String(what) + QStringLiteral(" is not available on this computer"));
-        return false;
-    }
-    Platform &m_owner;
-};
-
 } // namespace
 
 class LinuxPlatform::Impl {
 public:
-    explicit Impl(Platform &owner) : settings(owner), network(owner), unavailable(owner) {}
+    explicit Impl(Platform &owner)
+        : settings(owner), network(owner), power(owner), display(owner, x11), input(owner, x11),
+          windows(owner, x11), launcher(owner), shell(owner), audio(owner, x11)
+    {
+    }
+    X11Connection x11;   // first: the concerns below use it to the end
     LinuxSystemInfo system;
     LinuxSystemSettings settings;
     UdpNetwork network;
     DBusNotices notices;
     LinuxDevices devices;
-    Unavailable unavailable;
+    LinuxPowerControl power;
+    LinuxDisplayControl display;
+    LinuxInputControl input;
+    LinuxWindowsAndProcesses windows;
+    LinuxLauncher launcher;
+    LinuxShellActions shell;
+    LinuxAudio audio;
+    SleepWatcher *sleepWatcher = nullptr;
+    BatteryWatcher *batteryWatcher = nullptr;
 };
 
 LinuxPlatform::LinuxPlatform(QObject *parent) : Platform(parent), d(std::make_unique<Impl>(*this))
 {
     auto *clock = new ClockWatcher(this);
     connect(clock, &ClockWatcher::clockChanged, this, &Platform::clockChanged);
-    // Suspend and resume, as logind announces them on the system bus.
-    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
-                                         QStringLiteral("/org/freedesktop/login1"),
-                                         QStringLiteral("org.freedesktop.login1.Manager"),
-                                         QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
 }
 
-void LinuxPlatform::onPrepareForSleep(bool start)
-{
-    Q_EMIT prepareForSleep(start);
-}
 LinuxPlatform::~LinuxPlatform() = default;
 
+void LinuxPlatform::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&Platform::prepareForSleep) && !d->sleepWatcher) {
+        d->sleepWatcher = new SleepWatcher(this);
+        connect(d->sleepWatcher, &SleepWatcher::prepareForSleep, this, &Platform::prepareForSleep);
+        d->sleepWatcher->start();
+    } else if ((signal == QMetaMethod::fromSignal(&Platform::batteryLow)
+                || signal == QMetaMethod::fromSignal(&Platform::powerSourceChanged))
+               && !d->batteryWatcher) {
+        d->batteryWatcher = new BatteryWatcher(this);
+        connect(d->batteryWatcher, &BatteryWatcher::batteryLow, this, &Platform::batteryLow);
+        connect(d->batteryWatcher, &BatteryWatcher::powerSourceChanged, this, &Platform::powerSourceChanged);
+        d->batteryWatcher->start();
+    }
+}
+
+bool LinuxPlatform::holdsSleepDelayLock() const { return d->sleepWatcher && d->sleepWatcher->holdsDelayLock(); }
+
 SystemInfo &LinuxPlatform::system() { return d->system; }
-PowerControl &LinuxPlatform::power() { return d->unavailable; }
-DisplayControl &LinuxPlatform::display() { return d->unavailable; }
-InputControl &LinuxPlatform::input() { return d->unavailable; }
-WindowsAndProcesses &LinuxPlatform::windows() { return d->unavailable; }
-Launcher &LinuxPlatform::launcher() { return d->unavailable; }
-ShellActions &LinuxPlatform::shell() { return d->unavailable; }
-Audio &LinuxPlatform::audio() { return d->unavailable; }
+PowerControl &LinuxPlatform::power() { return d->power; }
+DisplayControl &LinuxPlatform::display() { return d->display; }
+InputControl &LinuxPlatform::input() { return d->input; }
+WindowsAndProcesses &LinuxPlatform::windows() { return d->windows; }
+Launcher &LinuxPlatform::launcher() { return d->launcher; }
+ShellActions &LinuxPlatform::shell() { return d->shell; }
+Audio &LinuxPlatform::audio() { return d->audio; }
 Network &LinuxPlatform::network() { return d->network; }
 Notices &LinuxPlatform::notices() { return d->notices; }
 SystemSettings &LinuxPlatform::settings() { return d->settings; }

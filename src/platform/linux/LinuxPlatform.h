@@ -1,15 +1,13 @@
 #pragma once
-// The real platform for a Linux desktop. Each concern lives in its own class; a
-// concern this build cannot perform yet answers as a missing system function does.
+// The real platform for a Linux desktop. Each concern lives in its own class. The
+// watchers of logind and UPower start when something first listens to their signals, so
+// a platform nobody listens to never talks to those services.
 
 #include "platform/Platform.h"
 
 #include <memory>
 
 namespace nct::platform {
-
-class LinuxSystemInfo;
-class LinuxSystemSettings;
 
 class LinuxPlatform final : public Platform {
     Q_OBJECT
@@ -31,8 +29,11 @@ public:
     Devices &devices() override;
     bool isSimulated() const override { return false; }
 
-private Q_SLOTS:
-    void onPrepareForSleep(bool start);
+    // Whether logind's sleep delay lock is held (it is while awake and listened to).
+    bool holdsSleepDelayLock() const;
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     class Impl;

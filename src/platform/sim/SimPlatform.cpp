@@ -186,11 +186,6 @@ bool SimPlatform::closeCd(QChar driveLetter)
 
 bool SimPlatform::defragment(const QString &drive) { return record(QStringLiteral("defragment"), {drive}); }
 
-bool SimPlatform::sendNetMessage(const QString &target, const QString &text)
-{
-    return record(QStringLiteral("sendNetMessage"), {target, text});
-}
-
 void SimPlatform::beep() { record(QStringLiteral("beep")); }
 bool SimPlatform::playSound(const QString &file) { return record(QStringLiteral("playSound"), {file}); }
 bool SimPlatform::setMasterMute(bool mute) { return record(QStringLiteral("setMasterMute"), {flag(mute)}); }

@@ -155,7 +155,6 @@ public:
     bool ejectCd(QChar driveLetter) override;
     bool closeCd(QChar driveLetter) override;
     bool defragment(const QString &drive) override;
-    bool sendNetMessage(const QString &target, const QString &text) override;
 
     // Audio
     void beep() override;

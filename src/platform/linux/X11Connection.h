@@ -1,0 +1,48 @@
+#pragma once
+// Our own connection to the X server named by DISPLAY, opened at first use and kept.
+// The engine often runs under QCoreApplication, so Qt's connection cannot be relied on.
+// X errors on this connection are caught and reported to the caller, never fatal; when
+// the server goes away the connection is dropped and opened anew at the next use.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+struct _XDisplay;
+class QSocketNotifier;
+
+namespace nct::platform {
+
+class X11Connection final : public QObject {
+    Q_OBJECT
+public:
+    explicit X11Connection(QObject *parent = nullptr);
+    ~X11Connection() override;
+
+    // The display, or nullptr (with `error()` saying "no X11 display") when there is none.
+    _XDisplay *display();
+    QString error() const { return m_error; }
+    unsigned long root();
+    unsigned long atom(const char *name);
+
+    // Waits until the server has handled every request sent so far; returns the X error
+    // code of the first failed request since the last call (0 when all succeeded).
+    int syncAndTakeError();
+    void flush();
+    // The server connection broke (called from Xlib's I/O error path).
+    void markLost();
+
+private:
+    void close();
+    void drainEvents();
+
+    _XDisplay *m_display = nullptr;
+    QList<_XDisplay *> m_abandoned;   // broken connections, closed with this object
+    QString m_error;
+    bool m_lost = false;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+} // namespace nct::platform
