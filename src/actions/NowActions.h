@@ -3,6 +3,7 @@
 // performed at once, each with its log line and message-pane line.
 
 #include <QObject>
+#include <QString>
 
 namespace nct {
 
@@ -23,6 +24,8 @@ public:
     bool lockAvailable() const;
 
 private:
+    void sleepNow(bool hibernate, const QString &sender);
+
     Services &m_s;
 };
 

@@ -1,5 +1,8 @@
 #include "core/Engine.h"
 
+#include "actions/NowActions.h"
+#include "actions/PowerEvents.h"
+#include "actions/TaskActions.h"
 #include "control/RequestServer.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -40,6 +43,14 @@ Engine::Engine(platform::Platform &platform, const platform::Clock &clock, Optio
     m_services.folders = &m_folders;
     m_services.pane = &m_pane;
     m_services.tasks = &m_tasks;
+
+    m_taskActions = std::make_unique<TaskActions>(m_services);
+    m_powerEvents = std::make_unique<PowerEvents>(m_services);
+    m_nowActions = std::make_unique<NowActions>(m_services);
+    m_services.actions = m_taskActions.get();
+    m_services.powerEvents = m_powerEvents.get();
+    // Ending the program waits until the task that asked for it is reported.
+    connect(m_taskActions.get(), &TaskActions::programEndRequested, this, &Engine::endProgram, Qt::QueuedConnection);
 }
 
 Engine::~Engine() = default;
@@ -71,6 +82,7 @@ Engine::StartResult Engine::start()
 
     // Settings.
     m_userStore = std::make_unique<RegStore>(m_folders.userStore, QStringLiteral("HKEY_CURRENT_USER"));
+    m_services.userStore = m_userStore.get();
     if (!m_userStore->loadError().isEmpty())
         m_log.handled(QStringLiteral("Settings"), m_userStore->loadError());
     m_settings = Settings{};
@@ -89,6 +101,8 @@ Engine::StartResult Engine::start()
     m_services.names = m_names.get();
     m_tasks.setLabels(ScheduleLabels::fromTexts(m_texts));
     m_tasks.setImageIndexFunction([this](const QString &name) { return m_names->TaskImageIndex(name); });
+    // The servers learn that this computer is on.
+    m_powerEvents->announceAwake();
     store.readPasswordProt(m_settings);
 
     m_startedAtLogon = hasStartupSwitch(m_options.arguments);
@@ -162,7 +176,9 @@ void Engine::connectPlatform()
     connect(&m_platform, &platform::Platform::prepareForSleep, this, [this](bool sleeping) {
         if (!sleeping)
             m_scheduler.rearmAfterResume();
+        m_powerEvents->onPrepareForSleep(sleeping);
     });
+    connect(&m_platform, &platform::Platform::batteryLow, m_powerEvents.get(), &PowerEvents::onBatteryLow);
     connect(&m_scheduler, &Scheduler::restartDue, this, &Engine::restartProgram);
 }
 
@@ -172,6 +188,20 @@ void Engine::restartProgram()
 {
     stop();
     m_platform.launcher().startProgram(QCoreApplication::applicationFilePath(), {}, QString());
+    QCoreApplication::quit();
+}
+
+void Engine::endProgram(bool restart)
+{
+    if (m_endProgram) {
+        m_endProgram(restart);
+        return;
+    }
+    if (restart) {
+        restartProgram();
+        return;
+    }
+    stop();
     QCoreApplication::quit();
 }
 

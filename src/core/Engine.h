@@ -21,11 +21,16 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace nct {
 
+class DownloadWindowFactory;
+class NowActions;
+class PowerEvents;
 class RegStore;
+class TaskActions;
 class RequestServer;
 namespace platform { class Platform; class Clock; class UserPrompt; }
 
@@ -44,9 +49,14 @@ public:
 
     // Sets the person port (the window's, the headless one, or a test's).
     void setPrompt(platform::UserPrompt *prompt) { m_prompt = prompt; m_services.prompt = prompt; }
-    // Sets what performs a task when it is due.
+    // Sets what performs a task when it is due; the engine's own TaskActions unless set.
     void setActionDispatcher(ActionDispatcher *actions) { m_services.actions = actions; }
     void setRemoteForwarder(RemoteForwarder *remote) { m_services.remote = remote; }
+    // The progress windows of downloads; none (headless): downloads run without one.
+    void setDownloadWindowFactory(DownloadWindowFactory *factory) { m_services.downloadWindows = factory; }
+    // What ending the program at a task's request does ("Close Application" with "*+",
+    // "**" or "**+"); by default the program stops, restarting itself for "**".
+    void setEndProgramFunction(std::function<void(bool restart)> f) { m_endProgram = std::move(f); }
 
     enum class StartResult { Running, EndProgram };
     StartResult start();
@@ -79,6 +89,10 @@ public:
     Scheduler &scheduler() { return m_scheduler; }
     ParameterHistory &history() { return *m_history; }
     IdleTable &idleTable() { return *m_idle; }
+    // The "Now" menu's actions, what every task kind does, and the power events.
+    NowActions &nowActions() { return *m_nowActions; }
+    TaskActions &taskActions() { return *m_taskActions; }
+    PowerEvents &powerEvents() { return *m_powerEvents; }
     // The socket local programs send requests to; null before start() or when it
     // could not listen.
     RequestServer *requestServer() const { return m_requestServer.get(); }
@@ -97,6 +111,7 @@ private:
     bool chooseLanguage();
     void connectPlatform();
     void restartProgram();
+    void endProgram(bool restart);
 
     platform::Platform &m_platform;
     const platform::Clock &m_clock;
@@ -125,6 +140,10 @@ private:
     Services m_services;
     TaskSetter m_setter{m_services};
     Scheduler m_scheduler{m_services};
+    std::unique_ptr<TaskActions> m_taskActions;
+    std::unique_ptr<PowerEvents> m_powerEvents;
+    std::unique_ptr<NowActions> m_nowActions;
+    std::function<void(bool restart)> m_endProgram;
     // Last: it reaches everything above and goes first.
     std::unique_ptr<RequestServer> m_requestServer;
 };

@@ -23,6 +23,13 @@ public:
     virtual QStringList groupMembers(const QString &group) const = 0;
     // The MAC address of a known client (by IP address or name); empty when unknown.
     virtual QString clientMac(const QString &target) const = 0;
+
+    // A private message ("sdnmes") to one IP address, in the request format in use;
+    // false when it could not be sent. Without an implementation nothing is sent.
+    virtual bool sendPrivateMessage(const QString & /*address*/, const QString & /*text*/) { return false; }
+    // The power notice to every server: "sdnpwa" (awake) or "sdnpwd" (going to sleep).
+    // Record format only; nothing is sent when the server list is empty.
+    virtual void sendPowerNotice(bool /*awake*/) {}
 };
 
 } // namespace nct

@@ -18,6 +18,7 @@
 #include "util/Log.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace nct {
 
@@ -64,16 +65,22 @@ void Scheduler::onTimerFired(int id)
             platform::PowerControl &power = m_s.platform->power();
             power.enableShutdownPrivilege(true);
             const auto kind = m_s.names->builtInKind(task.name);
+            ActionContext context;
+            context.timerIntervalMs = timer ? timer->interval() : 0;
             if (kind == TTaskKind::Standby || kind == TTaskKind::Hibernate) {
-                reportSuccess(task);   // reported before the computer sleeps
-                reported = true;
+                context.reportFirst = [&] {   // reported before the computer sleeps
+                    if (!std::exchange(reported, true))
+                        reportSuccess(task);
+                };
             }
             if (kind == TTaskKind::TurnOff || kind == TTaskKind::Restart || kind == TTaskKind::LogOff) {
                 // The end of the session that the call sets off must not wait for us.
-                m_lock.unlock();
-                locked = false;
+                context.releaseLock = [&] {
+                    if (std::exchange(locked, false))
+                        m_lock.unlock();
+                };
             }
-            ok = m_s.actions && m_s.actions->perform(task.name, task.parameter);
+            ok = m_s.actions && m_s.actions->performTask(task.name, task.parameter, context);
             power.enableShutdownPrivilege(false);
         }
     } catch (const std::exception &error) {

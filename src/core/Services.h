@@ -7,12 +7,15 @@
 namespace nct {
 
 class ActionDispatcher;
+class DownloadWindowFactory;
 class IdleTable;
 class LanguageFolder;
 class LanguageTexts;
 class Log;
 class MessagePane;
 class PasswordLock;
+class PowerEvents;
+class RegStore;
 class RemoteForwarder;
 class TaskList;
 class TaskListFile;
@@ -41,6 +44,10 @@ struct Services {
     ActionDispatcher *actions = nullptr;
     RemoteForwarder *remote = nullptr;   // none: other computers cannot be reached
     IdleTable *idle = nullptr;
+    RegStore *userStore = nullptr;        // HKEY_CURRENT_USER
+    // Standby and hibernation of our own go through it, so the wake-up alarm is armed first.
+    PowerEvents *powerEvents = nullptr;
+    DownloadWindowFactory *downloadWindows = nullptr;   // none: downloads run without a window
     bool administrator = false;
 };
 

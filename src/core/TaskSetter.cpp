@@ -1,5 +1,6 @@
 #include "core/TaskSetter.h"
 
+#include "actions/PowerEvents.h"
 #include "core/DueTime.h"
 #include "core/MessagePane.h"
 #include "core/RemoteForwarder.h"
@@ -463,6 +464,15 @@ int TaskSetter::addLocally(const NewTask &n, bool asking)
     return id;
 }
 
+// Our own sleep goes through the power events, which arm the wake-up alarm first.
+bool TaskSetter::sleepNow(bool hibernate)
+{
+    if (m_s.powerEvents)
+        return m_s.powerEvents->sleepNow(hibernate ? PowerEvents::Sleep::Hibernate : PowerEvents::Sleep::Standby);
+    platform::PowerControl &power = m_s.platform->power();
+    return hibernate ? power.hibernate() : power.suspend();
+}
+
 // "Turn On" sleeps now; the wake-up timer wakes the computer at the task's time.
 void TaskSetter::sleepForTurnOn(bool asking)
 {
@@ -478,7 +488,7 @@ void TaskSetter::sleepForTurnOn(bool asking)
                 m_s.pane->append(names.name(TTaskKind::Hibernate), MessagePane::Color::Blue);
                 m_s.log->write(names.name(TTaskKind::Hibernate));
             }
-            if (!power.hibernate())
+            if (!sleepNow(true))
                 m_s.log->write(QStringLiteral("Hibernate/Standby before Turn On failed ") + m_s.platform->lastError());
         }
     } else if (!asking || m_s.prompt->confirm(QStringLiteral("Nocturo"), m_s.texts->text(slot::AskStandby))) {
@@ -486,7 +496,7 @@ void TaskSetter::sleepForTurnOn(bool asking)
             m_s.pane->append(names.name(TTaskKind::Standby), MessagePane::Color::Blue);
             m_s.log->write(names.name(TTaskKind::Standby));
         }
-        if (!power.suspend())
+        if (!sleepNow(false))
             m_s.log->write((asking ? QStringLiteral("Hibernate/Standby before Turn On failed ")
                                    : QStringLiteral("Standby before Turn On failed "))
                            + m_s.platform->lastError());

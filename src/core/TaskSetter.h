@@ -74,6 +74,7 @@ private:
     // Adds the task locally; returns its id. `asking`: the window form may ask questions.
     int addLocally(const NewTask &task, bool asking);
     void sleepForTurnOn(bool asking);
+    bool sleepNow(bool hibernate);
     bool refuse(int slot, const QString &suffix = QString());
     QString paramRule(const QString &name, const QString &parameter) const;
     bool needsParameter(const QString &name) const;

@@ -900,7 +900,10 @@ private Q_SLOTS:
             QVERIFY(h.f.sim.wasCalled(u"hibernate"_s));
             QCOMPARE(h.paneLines(), QStringList{u"12/12/2026, 08:00:00 : Hibernate"_s});
             QCOMPARE(h.f.engine->pane().lines().first().color, MessagePane::Color::Blue);
-            QVERIFY(h.f.logLines().last().endsWith(u" - Hibernate"_s));
+            // The pane's line is logged, then the sleep handling arms the wake-up alarm.
+            const QStringList log = h.f.logLines();
+            QVERIFY(log.value(log.size() - 2).endsWith(u" - Hibernate"_s));
+            QVERIFY(log.last().endsWith(u" - Hibernate."_s));
         }
         {
             Harness h;   // on battery before version 16: stand by
