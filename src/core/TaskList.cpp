@@ -189,6 +189,24 @@ void TaskList::setActive(int index, bool active)
     Q_EMIT dataChanged(cell, this->index(index, ColRemaining));
 }
 
+int TaskList::syncTimerNames()
+{
+    int changed = 0;
+    for (const Task &task : m_tasks)
+        if (TaskTimer *t = timerOf(task.id); t && t->setActiveName(task.active))
+            ++changed;
+    return changed;
+}
+
+void TaskList::setDateText(int index, const QString &text)
+{
+    if (index < 0 || index >= count() || m_tasks[static_cast<size_t>(index)].dateText == text)
+        return;
+    m_tasks[static_cast<size_t>(index)].dateText = text;
+    const QModelIndex cell = this->index(index, ColDate);
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
 void TaskList::sort()
 {
     const qint64 now = nowMs();
@@ -254,6 +272,41 @@ QVariant TaskList::data(const QModelIndex &index, int role) const
         return task.active;
     }
     return {};
+}
+
+Qt::ItemFlags TaskList::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == ColTask)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant TaskList::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return m_captions[section];
+}
+
+bool TaskList::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount
+        || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_captions[section] = value.toString();
+    Q_EMIT headerDataChanged(orientation, section, section);
+    return true;
+}
+
+bool TaskList::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != ColTask || index.row() >= count())
+        return false;
+    Q_EMIT activeChangeRequested(index.row(), value.toInt() == Qt::Checked);
+    return false;
 }
 
 } // namespace nct

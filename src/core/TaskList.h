@@ -62,6 +62,10 @@ public:
     void pauseTimer(int id);
     // The task's check box; the timer's "P" follows it.
     void setActive(int index, bool active);
+    // Puts every timer's "P" in line with its entry's check box; the number changed.
+    int syncTimerNames();
+    // Shows another text in an entry's Date column (a label that means the same schedule).
+    void setDateText(int index, const QString &text);
     // The remaining interval of a task at `nowMs`, as the due-time rule would give it.
     quint32 remainingInterval(const Task &task, qint64 nowMs) const;
     // Puts the entries in due order, soonest first.
@@ -76,9 +80,19 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The column captions a view shows (language texts).
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
+    // A view's click on a check box does not change the entry: it asks, through
+    // activeChangeRequested, whoever decides whether the person may change it.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 Q_SIGNALS:
     void timerFired(int id);
+    // A person asked (by mouse or Space) to make the entry at `index` active or inactive.
+    void activeChangeRequested(int index, bool active);
 
 private:
     void armTimer(TaskTimer *timer, Task &task, quint32 interval, bool enabled);
@@ -89,6 +103,7 @@ private:
     ScheduleLabels m_labels;
     std::function<int(const QString &)> m_imageIndex;
     std::vector<Task> m_tasks;
+    QString m_captions[ColumnCount];
     std::vector<std::unique_ptr<TaskTimer>> m_timers;
     int m_lastId = 0;
     int m_bulk = 0;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace nct {
 
 TaskNames::TaskNames(const LanguageTexts &texts, QString configFolder)
@@ -50,6 +52,17 @@ bool TaskNames::isKeyboardTask(const QString &name) const
 bool TaskNames::isCustomTask(const QString &name) const
 {
     return isSectionOf(QStringLiteral("CustomTasks.ini"), name);
+}
+
+QStringList TaskNames::keyboardTaskNames() const
+{
+    const QString path = QDir(m_configFolder).filePath(QStringLiteral("Keyboard.ini"));
+    if (!QFile::exists(path))
+        return {};
+    QStringList names = IniFile(path).sections();
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
 }
 
 bool TaskNames::isKnown(const QString &name) const

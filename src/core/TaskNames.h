@@ -5,6 +5,7 @@
 #include "core/TaskKind.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,6 +27,10 @@ public:
     bool isKeyboardTask(const QString &name) const;
     bool isCustomTask(const QString &name) const;
     bool isKnown(const QString &name) const;
+
+    // The names of the keyboard tasks (sections of "Keyboard.ini"), sorted without
+    // regard to case, as the kind list shows them after the built-in kinds.
+    QStringList keyboardTaskNames() const;
 
     // The picture of a task: the kind's for a built-in name compared exactly, 4 for a
     // keyboard task, 49 for anything else (a custom task).

@@ -3,6 +3,7 @@
 
 #include "control/SingleInstance.h"
 #include "core/Engine.h"
+#include "main/TfrmNocturo.h"
 #include "main/WidgetPrompt.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessPrompt.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <memory>
@@ -43,6 +45,26 @@ bool hasArgument(const QStringList &args, std::initializer_list<const char *> na
             if (args[i] == QLatin1String(n))
                 return true;
     return false;
+}
+
+// Started at logon for every user, but meant only for the one named in "Autorun only
+// for current user".
+bool autorunIsForAnotherUser(nct::Engine &engine)
+{
+    const QString meantFor = engine.settings().autorun4User.trimmed();
+    return !meantFor.isEmpty()
+           && meantFor.compare(engine.platform().system().userName(), Qt::CaseInsensitive) != 0;
+}
+
+QSystemTrayIcon::MessageIcon trayIconOf(nct::platform::PromptIcon icon)
+{
+    switch (icon) {
+    case nct::platform::PromptIcon::Warning: return QSystemTrayIcon::Warning;
+    case nct::platform::PromptIcon::Error: return QSystemTrayIcon::Critical;
+    case nct::platform::PromptIcon::Information:
+    case nct::platform::PromptIcon::Question: break;
+    }
+    return QSystemTrayIcon::Information;
 }
 
 // Runs the engine inside an application object of the given kind.
@@ -78,14 +100,48 @@ int run(int &argc, char **argv, bool headless)
         sim->setReporter([&engine](const QString &line) { engine.log().write(line); });
 
     if (engine.start() == nct::Engine::StartResult::EndProgram) {
+        if (engine.startedAtLogon()) {
+            engine.stop();   // nothing to do after this logon
+            return 0;
+        }
         std::fputs("nocturo: The language file not found.\n", stderr);
         return 1;
+    }
+    if (engine.startedAtLogon() && autorunIsForAnotherUser(engine)) {
+        engine.stop();
+        return 0;
+    }
+
+    // The window: shown, or waiting in the tray after a logon.
+    std::unique_ptr<nct::TfrmNocturo> window;
+    if (!headless) {
+        // The program ends by Exit or by closing with nothing to do, never because a
+        // dialog closed while the main window waits in the tray.
+        QApplication::setQuitOnLastWindowClosed(false);
+        window = std::make_unique<nct::TfrmNocturo>(engine);
+        widgetPrompt->setParent(window.get());
+        QSystemTrayIcon *tray = window->trayIcon();
+        widgetPrompt->setBalloonFunction([tray](const QString &title, const QString &text, nct::platform::PromptIcon icon) {
+            if (tray->isVisible() && QSystemTrayIcon::supportsMessages())
+                tray->showMessage(title, text, trayIconOf(icon));
+        });
+        QObject::connect(window.get(), &nct::TfrmNocturo::programEnds, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        if (engine.startedAtLogon())
+            window->minimizeToTray();
+        else
+            window->show();
     }
     QObject::connect(&termination, &nct::platform::TerminationWatcher::terminationRequested, &app, [&](int) {
         engine.sessionEnding();
         QCoreApplication::quit();
     });
     const int rc = QCoreApplication::exec();
+    if (widgetPrompt) {
+        widgetPrompt->setParent(nullptr);
+        widgetPrompt->setBalloonFunction({});
+    }
+    window.reset();
     engine.stop();
     return rc;
 }

@@ -1,0 +1,170 @@
+#pragma once
+// The main window: the entry form of a task (kind, time setting, date and time fields,
+// parameter, target), the task list, the message pane, the menus, the tool bar and the
+// tray icon. It shows the engine's state and hands the person's input to the engine;
+// the rules it applies live in core/EntryFormRules, TaskListPresentation and
+// WindowCommands.
+
+#include "core/EntryFormRules.h"
+#include "core/TaskSetter.h"
+#include "core/WindowCommands.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTimeEdit;
+class QToolBar;
+
+namespace nct {
+
+class Engine;
+class NowActions;
+class TfrmWarning;
+
+namespace gui {
+class CheckedDropDown;
+class ChoiceList;
+class MessagePaneView;
+class ParameterBox;
+class TaskListView;
+} // namespace gui
+
+class TfrmNocturo final : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        // Whether the desktop offers a tray; unset: ask the desktop.
+        std::optional<bool> trayAvailable;
+    };
+
+    // The engine has started: its texts, settings and lists are read.
+    explicit TfrmNocturo(Engine &engine, Options options = {}, QWidget *parent = nullptr);
+    ~TfrmNocturo() override;
+
+    // Minimise: into the tray (invisible while "Hidden" is on); without a tray the window
+    // is only minimised, so the person always finds it again.
+    void minimizeToTray();
+    // Restore: shown, raised and activated; the tray icon goes away.
+    void restoreWindow();
+    // "Exit": past the password when exit is guarded, then the program ends.
+    void exitProgram();
+
+    bool trayAvailable() const { return m_trayAvailable; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // True while the window waits in the tray (or minimised where there is no tray).
+    bool isInTray() const { return m_inTray; }
+    // The entry form's values, as SetTask takes them.
+    EntryForm entryForm() const;
+    WindowCommands &commands() { return m_commands; }
+
+public Q_SLOTS:
+    // Builds the kind list anew: the built-in kinds shown here, the keyboard tasks, the
+    // custom tasks. The chosen kind stays chosen when it is still there.
+    void refreshKindList();
+
+Q_SIGNALS:
+    // The program ends now (Exit, or closing with nothing to do).
+    void programEnds();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // Sees the application's quit, which closes this window for good.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createForm();
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createTray();
+    void applyTexts();
+    void applySettings();
+    void applyLockLook();
+    void applyLockedDown();
+    void endProgram();
+    NowActions &nowActions();
+
+    void btnSetClick();
+    void btnEditClick();
+    void btnRemoveClick();
+    void btnRemoveAllClick();
+    void btnLoadClick();
+    void btnSaveClick();
+    void btnBrowseClick();
+    void btnLockClick();
+    void lbTaskChange();
+    void lvTimeChange(int setting);
+    void lvTaskDblClick();
+    void lvTaskContextMenu(const QPoint &pos);
+    void miCustomTasksClick();
+    void openHelp();
+    void openWarning(int taskId, quint32 remainingMs);
+    void updateNowItems();
+
+    Engine &m_engine;
+    WindowCommands m_commands;
+    bool m_trayAvailable = false;
+    bool m_inTray = false;
+    bool m_ending = false;
+    QList<TargetEntry> m_targets;
+    QPointer<TfrmWarning> m_warning;
+
+    // The entry form.
+    gui::ChoiceList *m_lbTask = nullptr;
+    gui::ChoiceList *m_lvTime = nullptr;
+    QTimeEdit *m_efTime = nullptr;
+    QDateEdit *m_efDate = nullptr;
+    QSpinBox *m_efHour = nullptr;
+    QSpinBox *m_efMinute = nullptr;
+    QSpinBox *m_efSecond = nullptr;
+    QStackedWidget *m_datePlace = nullptr;
+    QComboBox *m_cmbDays = nullptr;
+    gui::CheckedDropDown *m_ccbDays = nullptr;
+    gui::CheckedDropDown *m_cmbNoDays = nullptr;
+    gui::ParameterBox *m_efParam = nullptr;
+    QPushButton *m_btnBrowse = nullptr;
+    QComboBox *m_efRemote = nullptr;
+    QPushButton *m_btnSet = nullptr;
+    QPushButton *m_btnEdit = nullptr;
+    QPushButton *m_btnRemove = nullptr;
+    QPushButton *m_btnRemoveAll = nullptr;
+    QGroupBox *m_gbTask = nullptr;
+    QGroupBox *m_gbTimeSetting = nullptr;
+    QGroupBox *m_gbSchedule = nullptr;
+    QGroupBox *m_gbTime = nullptr;
+    QGroupBox *m_gbDate = nullptr;
+    QGroupBox *m_gbIn = nullptr;
+    QGroupBox *m_gbParameter = nullptr;
+    QGroupBox *m_gbRemote = nullptr;
+
+    gui::TaskListView *m_lvTask = nullptr;
+    gui::MessagePaneView *m_rtMessage = nullptr;
+
+    // Menus, tool bar, tray.
+    QMenu *m_miFile = nullptr;
+    QMenu *m_miTask = nullptr;
+    QMenu *m_miOptions = nullptr;
+    QMenu *m_miNow = nullptr;
+    QMenu *m_miHelp = nullptr;
+    QMenu *m_miRemoteSettings = nullptr;
+    QMenu *m_popTray = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QHash<QString, QAction *> m_actions;   // by object name
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+};
+
+} // namespace nct
