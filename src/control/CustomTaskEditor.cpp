@@ -36,15 +36,6 @@ QStringList sortedIgnoringCase(QStringList names)
     return names;
 }
 
-// The list offers no rename of an entry. The entry itself is not const (only the access
-// is), and its name does not take part in the list's order.
-void renameEntry(TaskList &list, int index, const QString &name)
-{
-    const_cast<Task &>(list.at(index)).name = name;
-    const QModelIndex cell = list.index(index, TaskList::ColTask);
-    Q_EMIT list.dataChanged(cell, cell);
-}
-
 } // namespace
 
 CustomTaskEditor::CustomTaskEditor(Engine &engine, QObject *parent) : QObject(parent), m_engine(engine)
@@ -243,7 +234,7 @@ void CustomTaskEditor::renameScheduledTasks(const QString &oldName, const QStrin
     TaskList &list = m_engine.tasks();
     for (int i = 0; i < list.count(); ++i)
         if (sameName(list.at(i).name, oldName))
-            renameEntry(list, i, newName);
+            list.setName(i, newName);
     saveTaskList();
 }
 

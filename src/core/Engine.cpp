@@ -246,6 +246,8 @@ void Engine::stop()
     if (m_requestServer)
         m_requestServer->stop();   // a program started after this one takes the socket
     m_scheduler.stop();
+    if (m_taskFile)
+        m_taskFile->flush();   // a change still gathered is written before anything else ends
     m_platform.notices().postChangeNotice(static_cast<int>(ChangeNotice::ProgramEnds));
     m_log.write(QStringLiteral("Stop"));
 }

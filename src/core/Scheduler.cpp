@@ -195,7 +195,7 @@ void Scheduler::remainingPass()
     TaskList &list = *m_s.tasks;
     const qint64 nowMs = m_s.clock->nowMs();
     const bool warn = m_s.settings->warn && !(m_warningOpen && m_warningOpen());
-    const quint32 warnMaxMs = static_cast<quint32>(std::max(0, m_s.advanced->warnBeforeTask)) * 1000u;
+    const quint64 warnMaxMs = quint64(std::max(0, m_s.advanced->warnBeforeTask)) * 1000u;   // no wrap for huge leads
     int warnId = -1;
     quint32 warnRemaining = 0;
     bool removed = false;

@@ -177,6 +177,15 @@ void TaskList::pauseTimer(int id)
         t->stop();
 }
 
+void TaskList::setName(int index, const QString &name)
+{
+    if (index < 0 || index >= count())
+        return;
+    m_tasks[size_t(index)].name = name;
+    const QModelIndex cell = this->index(index, ColTask);
+    Q_EMIT dataChanged(cell, cell);
+}
+
 void TaskList::setActive(int index, bool active)
 {
     if (index < 0 || index >= count())

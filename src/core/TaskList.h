@@ -62,6 +62,8 @@ public:
     void pauseTimer(int id);
     // The task's check box; the timer's "P" follows it.
     void setActive(int index, bool active);
+    // A new caption for an entry (a custom task renamed); its place in the list stays.
+    void setName(int index, const QString &name);
     // Puts every timer's "P" in line with its entry's check box; the number changed.
     int syncTimerNames();
     // Shows another text in an entry's Date column (a label that means the same schedule).

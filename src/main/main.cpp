@@ -1,6 +1,7 @@
 // nocturo: schedules and performs system tasks on this computer and on others of the
 // local network.
 
+#include "actions/TfrmDownload.h"
 #include "control/SingleInstance.h"
 #include "core/Engine.h"
 #include "main/TfrmNocturo.h"
@@ -90,11 +91,14 @@ int run(int &argc, char **argv, bool headless)
 
     nct::platform::HeadlessPrompt headlessPrompt(engine.log());
     std::unique_ptr<nct::WidgetPrompt> widgetPrompt;
+    std::unique_ptr<nct::TfrmDownloadFactory> downloadWindows;   // headless downloads show none
     if (headless) {
         engine.setPrompt(&headlessPrompt);
     } else {
         widgetPrompt = std::make_unique<nct::WidgetPrompt>();
         engine.setPrompt(widgetPrompt.get());
+        downloadWindows = std::make_unique<nct::TfrmDownloadFactory>(engine.texts(), engine.settings());
+        engine.setDownloadWindowFactory(downloadWindows.get());
     }
     if (auto *sim = qobject_cast<nct::platform::SimPlatform *>(platform.get()))
         sim->setReporter([&engine](const QString &line) { engine.log().write(line); });
@@ -142,6 +146,7 @@ int run(int &argc, char **argv, bool headless)
         widgetPrompt->setBalloonFunction({});
     }
     window.reset();
+    engine.setDownloadWindowFactory(nullptr);
     engine.stop();
     return rc;
 }
