@@ -55,6 +55,18 @@ Engine::Engine(platform::Platform &platform, const platform::Clock &clock, Optio
 
 Engine::~Engine() = default;
 
+// A step of the start guards itself: a failing one is logged and the start goes on.
+void Engine::runStep(const std::function<void()> &step)
+{
+    if (!step)
+        return;
+    try {
+        step();
+    } catch (const std::exception &error) {
+        m_log.handled(QStringLiteral("Start"), QString::fromUtf8(error.what()));
+    }
+}
+
 bool Engine::hasStartupSwitch(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -101,6 +113,7 @@ Engine::StartResult Engine::start()
     m_services.names = m_names.get();
     m_tasks.setLabels(ScheduleLabels::fromTexts(m_texts));
     m_tasks.setImageIndexFunction([this](const QString &name) { return m_names->TaskImageIndex(name); });
+    runStep(m_steps.openSerialLink);
     // The servers learn that this computer is on.
     m_powerEvents->announceAwake();
     store.readPasswordProt(m_settings);
@@ -113,22 +126,28 @@ Engine::StartResult Engine::start()
         m_log.write(QStringLiteral("Start"));
     }
 
+    int waitingPrograms = 0;
+    if (m_startedAtLogon && m_steps.startDelayedPrograms)
+        runStep([&] { waitingPrograms = m_steps.startDelayedPrograms(); });
+
     // Automatic start at logon for every user.
     if (m_administrator) {
         const QString command = startupCommandLine(QCoreApplication::applicationFilePath());
         const auto current = m_platform.settings().runEntry(true, kRunEntryName);
         if ((!current || *current != command) && !m_platform.settings().setRunEntry(true, kRunEntryName, command))
             m_log.handled(QStringLiteral("Autorun"), m_platform.lastError());
+        runStep(m_steps.startBackgroundService);
     }
 
     // The task list, counted from now on.
     m_taskFile = std::make_unique<TaskListFile>(m_folders.config, m_log, m_platform.notices());
     m_services.taskFile = m_taskFile.get();
     m_loadedAtStart = m_taskFile->LoadTaskList(m_tasks, *m_names, m_clock.now());
-    if (m_loadedAtStart == 0 && m_startedAtLogon && !m_settings.always)
+    if (m_loadedAtStart == 0 && waitingPrograms == 0 && m_startedAtLogon && !m_settings.always)
         return StartResult::EndProgram;   // nothing to do after a logon
     m_scheduler.start();
     connectPlatform();
+    runStep(m_steps.registerHotKeys);
 
     // The idle table: the kind names, then "Power.ini" over them; checked every tick
     // where the system tells idle time (Windows 2000 and later, every Linux).
@@ -138,6 +157,9 @@ Engine::StartResult Engine::start()
     m_idle->load();
     if (system.versionCode() >= 10)
         connect(&m_scheduler, &Scheduler::monitorDuties, this, [this] { m_idle->check(); });
+
+    runStep(m_steps.startNetworkListener);
+    runStep(m_steps.connectInfrared);
 
     store.readPassw(m_settings);
     m_lock = std::make_unique<PasswordLock>(*m_userStore, m_log);

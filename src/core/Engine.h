@@ -54,6 +54,18 @@ public:
     void setRemoteForwarder(RemoteForwarder *remote) { m_services.remote = remote; }
     // The progress windows of downloads; none (headless): downloads run without one.
     void setDownloadWindowFactory(DownloadWindowFactory *factory) { m_services.downloadWindows = factory; }
+
+    // The steps of the start that the subsystems outside the engine's core perform, in
+    // the order start() calls them. A step nobody set is skipped.
+    struct StartSteps {
+        std::function<void()> openSerialLink;          // the serial or Bluetooth link, when set up
+        std::function<int()> startDelayedPrograms;     // at logon: the start-up programs; how many wait
+        std::function<void()> startBackgroundService;  // with administrator rights
+        std::function<void()> registerHotKeys;
+        std::function<void()> startNetworkListener;    // when remote control is on
+        std::function<void()> connectInfrared;         // when the infrared remote is on
+    };
+    void setStartSteps(StartSteps steps) { m_steps = std::move(steps); }
     // What ending the program at a task's request does ("Close Application" with "*+",
     // "**" or "**+"); by default the program stops, restarting itself for "**".
     void setEndProgramFunction(std::function<void(bool restart)> f) { m_endProgram = std::move(f); }
@@ -109,6 +121,7 @@ Q_SIGNALS:
 
 private:
     bool chooseLanguage();
+    void runStep(const std::function<void()> &step);
     void connectPlatform();
     void restartProgram();
     void endProgram(bool restart);
@@ -127,6 +140,7 @@ private:
     QStringList m_pendingMessages;
     bool m_administrator = false;
     bool m_startedAtLogon = false;
+    StartSteps m_steps;
     bool m_stopped = false;
     int m_loadedAtStart = 0;
 

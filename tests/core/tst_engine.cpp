@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace nct;
@@ -29,12 +30,13 @@ class TestEngine : public QObject {
 
         Fixture() { QDir().mkpath(program); }
 
-        Engine::StartResult start(QStringList extra = {})
+        Engine::StartResult start(QStringList extra = {}, Engine::StartSteps steps = {})
         {
             QStringList args{program + u"/nocturo"_s, u"--config"_s, config};
             args << extra;
             engine = std::make_unique<Engine>(sim, clock, Engine::Options{program, args, true});
             engine->setPrompt(&prompt);
+            engine->setStartSteps(std::move(steps));
             return engine->start();
         }
         QStringList log() const { return test::readLines(config + u"/nct.log"_s); }
@@ -173,6 +175,50 @@ private Q_SLOTS:
         QCOMPARE(f.engine->settings().warn, true);
         QCOMPARE(f.engine->settings().weekend, 65u);
         QVERIFY(f.log().filter(u" - handled"_s).size() >= 1);
+    }
+
+    // The subsystems' steps run in the order of the start, each guarding itself; a logon
+    // start with start-up programs still waiting keeps running without tasks.
+    void startStepsInOrder_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("running");
+        const QStringList all{u"serial"_s, u"delayed"_s, u"service"_s, u"hotkeys"_s, u"listener"_s, u"infrared"_s};
+        QTest::newRow("normal start") << QStringList{} << 0 << QStringList(all).filter(QRegularExpression(u"^(?!delayed)"_s))
+                                      << true;
+        QTest::newRow("logon, programs waiting") << QStringList{u"/Startup"_s} << 2 << all << true;
+        QTest::newRow("logon, nothing to do") << QStringList{u"/Startup"_s} << 0
+                                              << QStringList{u"serial"_s, u"delayed"_s, u"service"_s} << false;
+    }
+    void startStepsInOrder()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, waiting);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, running);
+        Fixture f;
+        QStringList ran;
+        const auto step = [&ran](const char *name) { return [&ran, name] { ran << QString::fromLatin1(name); }; };
+        Engine::StartSteps s;
+        s.openSerialLink = [&ran] {
+            ran << u"serial"_s;
+            throw std::runtime_error("port busy");   // logged; the start goes on
+        };
+        s.startDelayedPrograms = [&ran, waiting] {
+            ran << u"delayed"_s;
+            return waiting;
+        };
+        s.startBackgroundService = step("service");
+        s.registerHotKeys = step("hotkeys");
+        s.startNetworkListener = step("listener");
+        s.connectInfrared = step("infrared");
+        QDir().mkpath(f.config);
+        RegStore(f.configFile(u"HKCU.reg"_s), u"HKEY_CURRENT_USER"_s).writeString(kSettingsKey, u"Always"_s, u"0"_s);
+        QCOMPARE(f.start(args, s) == Engine::StartResult::Running, running);
+        QCOMPARE(ran, steps);
+        QVERIFY2(!f.log().filter(u" - Start port busy - handled"_s).isEmpty(), qPrintable(f.log().join(u'\n')));
     }
 
     void stopAndSessionEnd()
