@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "settings/Settings.h"
 #include "util/AtomicFile.h"
+#include "util/BackgroundFileWriter.h"
 #include "util/FixedFormat.h"
 #include "util/Log.h"
 
@@ -70,6 +71,10 @@ TaskListFile::TaskListFile(QString configFolder, const Log &log, platform::Notic
     m_gather.setSingleShot(true);
     m_gather.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_gather, &QTimer::timeout, [this] { flush(); });
+    // Each finished write is announced on this (the main) thread.
+    m_writer = std::make_unique<BackgroundFileWriter>(m_path, [this] {
+        QMetaObject::invokeMethod(&m_gather, [this] { announceWrites(); }, Qt::QueuedConnection);
+    });
 }
 
 bool TaskListFile::SaveTaskList(const TaskList &list, QDate today)
@@ -104,7 +109,26 @@ bool TaskListFile::flush()
     m_gather.stop();
     const TaskList *list = m_pending.data();
     m_pending = nullptr;
-    return list ? write(*list, m_pendingDay) : true;
+    bool ok = list ? write(*list, m_pendingDay) : true;
+    m_writer->waitIdle();
+    ok = announceWrites() && ok;
+    return std::exchange(m_writesFailed, false) ? false : ok;
+}
+
+// Change notice 0 for every write that reached the disk; a failed one is logged.
+bool TaskListFile::announceWrites()
+{
+    bool ok = true;
+    for (const BackgroundFileWriter::Result &result : m_writer->takeResults()) {
+        if (result.ok) {
+            m_notices.postChangeNotice(static_cast<int>(ChangeNotice::TaskListSaved));
+        } else {
+            m_log.handled(QStringLiteral("SaveTaskList"), result.error);
+            ok = false;
+            m_writesFailed = true;
+        }
+    }
+    return ok;
 }
 
 bool TaskListFile::write(const TaskList &list, QDate today)
@@ -119,6 +143,10 @@ bool TaskListFile::write(const TaskList &list, QDate today)
         m_log.handled(QStringLiteral("SaveTaskList"), QString::fromUtf8(error.what()));
         return false;
     }
+    if (m_windowMs > 0) {
+        m_writer->submit(packTaskRecords(records));
+        return true;
+    }
     QString error;
     if (!writeFileAtomically(m_path, packTaskRecords(records), &error)) {
         m_log.handled(QStringLiteral("SaveTaskList"), error);
@@ -130,6 +158,7 @@ bool TaskListFile::write(const TaskList &list, QDate today)
 
 int TaskListFile::LoadTaskList(TaskList &list, const TaskNames &names, const QDateTime &now)
 {
+    flush();   // the file holds every change made so far
     QFile file(m_path);
     if (!file.exists())
         return 0;

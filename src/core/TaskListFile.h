@@ -5,8 +5,10 @@
 // A change after a quiet spell is written at once. Changes that follow each other within
 // a short window (a burst of requests from a script) are gathered into one write at the
 // end of the window, so that a burst costs one write rather than one per change; the
-// list as it stands then is what gets written. A pending write is done before the list
-// is reset and when the program ends (flush()).
+// list as it stands then is what gets written. The records are packed on the caller's
+// thread and written, synced and renamed into place on a writer thread, so that the
+// disk never delays a task that is due. A pending write is done before the list is
+// reset, before the file is read and when the program ends (flush()).
 
 #include "core/TaskColumns.h"
 #include "core/TaskRecord.h"
@@ -17,8 +19,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 namespace nct {
 
+class BackgroundFileWriter;
 class Log;
 class TaskList;
 class TaskNames;
@@ -45,10 +50,12 @@ public:
     // (logged as handled). Within the gathering window the write is only scheduled, and
     // the answer is true.
     bool SaveTaskList(const TaskList &list, QDate today);
-    // Does a scheduled write now; true when nothing was pending or the write succeeded.
+    // Does a scheduled write now and waits for the writer; true when every write since
+    // the last flush succeeded.
     bool flush();
     bool hasPendingWrite() const { return m_pending != nullptr; }
-    // How long changes are gathered after a write; 0 writes every change at once.
+    // How long changes are gathered after a write; 0 writes every change at once, on the
+    // caller's thread, before SaveTaskList returns.
     void setGatherWindow(int ms) { m_windowMs = ms; }
     static constexpr int kDefaultGatherWindowMs = 25;
 
@@ -58,6 +65,7 @@ public:
 
 private:
     bool write(const TaskList &list, QDate today);
+    bool announceWrites();
     void setAside(const QByteArray &bytes);
 
     QString m_path;
@@ -70,6 +78,9 @@ private:
     QPointer<const TaskList> m_watched;
     QMetaObject::Connection m_resetWatch;
     QDate m_pendingDay;
+    bool m_writesFailed = false;
+    // Last: it is stopped (waiting for its last write) before the members above go.
+    std::unique_ptr<BackgroundFileWriter> m_writer;
 };
 
 } // namespace nct

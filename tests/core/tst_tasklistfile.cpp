@@ -581,7 +581,8 @@ private Q_SLOTS:
 
     // A burst of changes is written once, at the end of the gathering window, with the
     // list as it stands then; a change after a quiet spell is written at once; entries
-    // dropped wholesale and the end of the program never lose a pending change.
+    // dropped wholesale, reading the file and the end of the program never lose a
+    // pending change.
     void burstOfChangesIsWrittenOnce()
     {
         test::EngineFixture f;
@@ -591,8 +592,8 @@ private Q_SLOTS:
         const auto notices = [&] { return f.sim.callTexts().filter(u"postChangeNotice(0)"_s).size(); };
 
         QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 0))) > 0);   // after a quiet spell
+        QTRY_COMPARE_WITH_TIMEOUT(notices(), 1, 5000);   // written on the writer's thread
         QCOMPARE(QFileInfo(cfg(f)).size(), 368);
-        QCOMPARE(notices(), 1);
         QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 1))) > 0);
         QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 2))) > 0);
         QCOMPARE(QFileInfo(cfg(f)).size(), 368);
@@ -618,6 +619,30 @@ private Q_SLOTS:
         QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 1))) > 0);
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(cfg(f)).size(), 2 * 368, 5000);
         QVERIFY(!f.engine->taskFile().hasPendingWrite());
+    }
+
+    // On the writer's thread a write that fails is logged on the main thread, keeps the
+    // old file whole, and makes the next flush answer false.
+    void failedBackgroundWriteIsLogged()
+    {
+        test::EngineFixture f;
+        f.gatherWindowMs = 30;
+        f.start();
+        QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 0))) > 0);
+        QVERIFY(f.engine->taskFile().flush());
+        const QByteArray before = test::readAll(cfg(f));
+        {
+            // Any file longer than one record fails to be written, on every thread.
+            const test::BlockedWrites limit(test::BlockedWrites::FileSizeLimit, QString(), 368);
+            if (!limit.active())
+                QSKIP("the file size limit cannot be lowered here");
+            QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 1))) > 0);
+            QTest::qWait(60);
+            QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 2))) > 0);
+            QVERIFY(!f.engine->taskFile().flush());
+        }
+        QCOMPARE(test::readAll(cfg(f)), before);
+        QVERIFY(!f.logLines().filter(u" - SaveTaskList "_s).filter(u" - handled"_s).isEmpty());
     }
 };
 
