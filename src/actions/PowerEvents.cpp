@@ -25,7 +25,6 @@
 namespace nct {
 
 namespace {
-constexpr int kLowBatterySlot = 92;   // "Low battery protection", the first line of the questions
 constexpr int kAwakeNoticeDelayMs = 50;
 const QString kTitle = QStringLiteral("Nocturo");
 } // namespace
@@ -246,7 +245,7 @@ void PowerEvents::onBatteryLow()
     power.enableShutdownPrivilege(true);
     try {
         const int version = m_s.platform->system().versionCode();
-        const QString lowBattery = texts.text(kLowBatterySlot);
+        const QString lowBattery = texts.text(slot::LowBattery);   // the first line of the questions
         if (version < 10 && version != 5) {
             // These systems only know the standby request.
             if (m_s.prompt && m_s.prompt->confirm(kTitle, lowBattery + QStringLiteral("\r\n") + texts.text(slot::AskStandby))) {

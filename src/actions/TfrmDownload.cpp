@@ -2,6 +2,7 @@
 
 #include "core/TaskKind.h"
 #include "settings/Language.h"
+#include "settings/LanguageSlots.h"
 #include "settings/Settings.h"
 
 #include <QCloseEvent>
@@ -14,10 +15,6 @@
 #include <limits>
 
 namespace nct {
-
-namespace {
-constexpr int kCancelSlot = 100;
-} // namespace
 
 TfrmDownload::TfrmDownload(const QString &url, const QString &caption, const QString &cancelCaption,
                            const QColor &color, std::function<void()> cancel, QWidget *parent)
@@ -94,7 +91,7 @@ QColor TfrmDownloadFactory::windowColor(quint32 stored)
 std::unique_ptr<DownloadWindow> TfrmDownloadFactory::open(const QString &url, std::function<void()> cancel)
 {
     auto window = std::make_unique<TfrmDownload>(url, m_texts.text(taskKindSlot(TTaskKind::Download)),
-                                                 m_texts.text(kCancelSlot), windowColor(m_settings.color),
+                                                 m_texts.text(slot::Cancel), windowColor(m_settings.color),
                                                  std::move(cancel));
     window->show();
     return window;

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/UserPrompt.h"
+#include "settings/LanguageSlots.h"
 #include "util/IniFile.h"
 
 #include <QDir>
@@ -85,11 +86,11 @@ bool CustomTaskEditor::checkFields(const TCustomTaskRequest &fields)
     const LanguageTexts &texts = m_engine.texts();
     prompt->beep();
     if (!name)
-        prompt->errorBox(texts.text(kSlotName) + QLatin1Char('?'));
+        prompt->errorBox(texts.text(slot::Name) + QLatin1Char('?'));
     if (!dll)
         prompt->errorBox(QStringLiteral("Dll?"));
     if (!method)
-        prompt->errorBox(texts.text(kSlotMethod) + QLatin1Char('?'));
+        prompt->errorBox(texts.text(slot::Method) + QLatin1Char('?'));
     return false;
 }
 
@@ -144,7 +145,7 @@ bool CustomTaskEditor::remove(const QList<int> &rows)
         return false;
     platform::UserPrompt *prompt = m_engine.services().prompt;
     const LanguageTexts &texts = m_engine.texts();
-    if (!prompt || !prompt->confirm(texts.text(kSlotCustomTasks), texts.text(kSlotAskRemove)))
+    if (!prompt || !prompt->confirm(texts.text(slot::CustomTasks), texts.text(slot::AskRemove)))
         return false;
 
     std::sort(order.begin(), order.end(), std::greater<int>());

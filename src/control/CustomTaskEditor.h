@@ -18,16 +18,6 @@ class Engine;
 class CustomTaskEditor final : public QObject {
     Q_OBJECT
 public:
-    // The language slots of the dialog's texts.
-    static constexpr int kSlotBrowse = 26;
-    static constexpr int kSlotAdd = 95;
-    static constexpr int kSlotRemove = 96;
-    static constexpr int kSlotName = 102;
-    static constexpr int kSlotAskRemove = 104;
-    static constexpr int kSlotModify = 161;
-    static constexpr int kSlotCustomTasks = 183;
-    static constexpr int kSlotMethod = 184;
-
     // Opens on the stored custom tasks, and on the kind list as the main window builds it:
     // the built-in kinds offered here, the keyboard tasks, the custom tasks.
     explicit CustomTaskEditor(Engine &engine, QObject *parent = nullptr);

@@ -3,6 +3,7 @@
 #include "control/CustomTaskEditor.h"
 #include "core/Engine.h"
 #include "main/Pictures.h"
+#include "settings/LanguageSlots.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,8 +20,6 @@
 namespace nct {
 
 namespace {
-
-using E = CustomTaskEditor;
 
 QPushButton *button(const QString &objectName, const QString &text, QWidget *parent)
 {
@@ -47,18 +46,18 @@ TfrmCustomEvents::TfrmCustomEvents(Engine &engine, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmCustomEvents"));
     const LanguageTexts &texts = engine.texts();
-    const QString name = texts.text(E::kSlotName);
+    const QString name = texts.text(slot::Name);
     const QString dll = QStringLiteral("DLL");
-    const QString method = texts.text(E::kSlotMethod);
-    setWindowTitle(texts.text(E::kSlotCustomTasks));
+    const QString method = texts.text(slot::Method);
+    setWindowTitle(texts.text(slot::CustomTasks));
 
     m_efName = field(QStringLiteral("efName"), name, this);
     m_efDll = field(QStringLiteral("efDll"), dll, this);
     m_efMethod = field(QStringLiteral("efMethod"), method, this);
-    QPushButton *browse = button(QStringLiteral("btnBrowse"), texts.text(E::kSlotBrowse), this);
-    QPushButton *add = button(QStringLiteral("btnAdd"), texts.text(E::kSlotAdd), this);
-    QPushButton *modify = button(QStringLiteral("btnModify"), texts.text(E::kSlotModify), this);
-    QPushButton *remove = button(QStringLiteral("btnRemove"), texts.text(E::kSlotRemove), this);
+    QPushButton *browse = button(QStringLiteral("btnBrowse"), texts.text(slot::Browse), this);
+    QPushButton *add = button(QStringLiteral("btnAdd"), texts.text(slot::Add), this);
+    QPushButton *modify = button(QStringLiteral("btnModify"), texts.text(slot::Modify), this);
+    QPushButton *remove = button(QStringLiteral("btnRemove"), texts.text(slot::Remove), this);
 
     m_lvTask = new QTreeWidget(this);
     m_lvTask->setObjectName(QStringLiteral("lvTask"));
@@ -139,7 +138,7 @@ void TfrmCustomEvents::btnRemoveClick()
 void TfrmCustomEvents::btnBrowseClick()
 {
     const QString chosen = QFileDialog::getOpenFileName(
-        this, m_engine.texts().text(E::kSlotBrowse), QFileInfo(m_efDll->text()).absolutePath(),
+        this, m_engine.texts().text(slot::Browse), QFileInfo(m_efDll->text()).absolutePath(),
         QStringLiteral("Shared libraries (*.so*);;All files (*)"));
     if (!chosen.isEmpty())
         m_efDll->setText(chosen);

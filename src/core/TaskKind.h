@@ -3,6 +3,8 @@
 // is named by its display name in the current language (slots 51..78), which is also
 // its identifier; the English names are those of "English.lng".
 
+#include "settings/LanguageSlots.h"
+
 #include <QString>
 
 #include <optional>
@@ -42,7 +44,7 @@ struct TaskKindInfo {
 const TaskKindInfo &taskKindInfo(TTaskKind kind);
 QString englishTaskName(TTaskKind kind);
 // The language slot of a kind's display name.
-constexpr int taskKindSlot(TTaskKind kind) { return 51 + static_cast<int>(kind); }
+constexpr int taskKindSlot(TTaskKind kind) { return slot::FirstTaskKind + static_cast<int>(kind); }
 bool isShownInKindList(TTaskKind kind, int versionCode, bool elevated);
 // True for codes 0..3: the task runs once.
 constexpr bool isOneShot(TTimeSetting s) { return static_cast<int>(s) <= 3; }

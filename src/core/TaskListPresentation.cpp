@@ -13,9 +13,6 @@ namespace nct {
 namespace {
 constexpr quint32 kAllWeekDays = 0x7F;
 
-constexpr int kSlotTime = 1;
-constexpr int kSlotDate = 2;
-
 bool weekDayInMask(int weekDay, quint32 mask)
 {
     return weekDay >= 1 && weekDay <= 7 && (mask & (1u << (weekDay - 1))) != 0;
@@ -67,8 +64,8 @@ int relabelWeekendEntries(TaskList &list, quint32 weekendMask, int first, int la
 QString entryHint(const Task &task, const ScheduleLabels &labels, const LanguageTexts &texts)
 {
     const QString head = task.name + QLatin1Char(' ') + task.parameter + QStringLiteral(" - ");
-    const QString timePart = QStringLiteral(" - ") + texts.text(kSlotTime) + QStringLiteral(": ") + task.timeText;
-    const QString datePart = texts.text(kSlotDate) + QStringLiteral(": ") + task.dateText;
+    const QString timePart = QStringLiteral(" - ") + texts.text(slot::Time) + QStringLiteral(": ") + task.timeText;
+    const QString datePart = texts.text(slot::Date) + QStringLiteral(": ") + task.dateText;
     const QString days = texts.text(slot::WordDays) + QStringLiteral(": ");
     switch (scheduleForm(task, labels)) {
     case ScheduleForm::Once:

@@ -12,8 +12,6 @@ namespace nct {
 
 namespace {
 const QString kTitle = QStringLiteral("Nocturo");
-constexpr int kSlotRemoveQuestion = 104;
-constexpr int kSlotPassword = 91;
 } // namespace
 
 void WindowCommands::saveTaskList()
@@ -103,7 +101,7 @@ int WindowCommands::removeSelected(QList<int> rows)
     if (rows.isEmpty())
         return 0;
     platform::UserPrompt &prompt = *m_engine.services().prompt;
-    if (!prompt.confirm(kTitle, m_engine.texts().text(kSlotRemoveQuestion)))
+    if (!prompt.confirm(kTitle, m_engine.texts().text(slot::AskRemove)))
         return 0;
     // The rows are taken by id: timers firing while a dialog is open may move entries.
     QList<int> ids;
@@ -129,7 +127,7 @@ int WindowCommands::removeAll()
     TaskList &list = m_engine.tasks();
     if (list.isEmpty())
         return 0;
-    if (!m_engine.services().prompt->confirm(kTitle, m_engine.texts().text(kSlotRemoveQuestion)))
+    if (!m_engine.services().prompt->confirm(kTitle, m_engine.texts().text(slot::AskRemove)))
         return 0;
     int removed = 0;
     while (!list.isEmpty()) {
@@ -163,7 +161,7 @@ void WindowCommands::lockCommand()
     platform::UserPrompt &prompt = *m_engine.services().prompt;
     for (;;) {
         QString candidate;
-        if (!prompt.askPassword(m_engine.texts().text(kSlotPassword), &candidate))
+        if (!prompt.askPassword(m_engine.texts().text(slot::Password), &candidate))
             return;
         if (lock.check(candidate)) {
             lock.unlock();

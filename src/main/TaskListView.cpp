@@ -4,6 +4,7 @@
 #include "core/TaskListPresentation.h"
 #include "main/Pictures.h"
 #include "settings/Language.h"
+#include "settings/LanguageSlots.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,12 +16,6 @@ namespace nct::gui {
 
 namespace {
 constexpr int kRemainingWidth = 95;
-// Language slots of the column captions.
-constexpr int kSlotTaskColumn = 28;
-constexpr int kSlotParameterColumn = 24;
-constexpr int kSlotDateColumn = 29;
-constexpr int kSlotTimeColumn = 30;
-constexpr int kSlotRemainingColumn = 31;
 
 // Draws each entry in the colour of the weekend rule, with the kind's picture.
 class TaskItemDelegate final : public QStyledItemDelegate {
@@ -79,11 +74,11 @@ void TaskListView::applyTexts()
     const struct {
         int column;
         int slot;
-    } captions[] = {{TaskList::ColTask, kSlotTaskColumn},
-                    {TaskList::ColParameter, kSlotParameterColumn},
-                    {TaskList::ColDate, kSlotDateColumn},
-                    {TaskList::ColTime, kSlotTimeColumn},
-                    {TaskList::ColRemaining, kSlotRemainingColumn}};
+    } captions[] = {{TaskList::ColTask, slot::ColumnTask},
+                    {TaskList::ColParameter, slot::Parameter},
+                    {TaskList::ColDate, slot::ColumnDate},
+                    {TaskList::ColTime, slot::ColumnTime},
+                    {TaskList::ColRemaining, slot::ColumnRemaining}};
     for (const auto &c : captions)
         m_list.setHeaderData(c.column, Qt::Horizontal, m_texts.text(c.slot));
     header()->viewport()->update();

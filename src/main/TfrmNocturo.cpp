@@ -50,21 +50,6 @@ namespace {
 const QString kCaption = QStringLiteral("Nocturo");
 const QDate kEarliestDate(1900, 1, 7);
 
-// Language slots of the window's captions and hints.
-namespace s {
-constexpr int Time = 1, Date = 2, InHms = 3, Hours = 4, Minutes = 5, Seconds = 6, TimeSetting = 7;
-constexpr int Parameter = 24, Remote = 25, Browse = 26, Schedule = 27;
-constexpr int AddTask = 32, ModifyTask = 33, RemoveTask = 34, StartUpManager = 35, ApplicationManager = 36;
-constexpr int TurnOffNow = 37, RestartNow = 38, StandbyNow = 39, HibernateNow = 40, LogOffNow = 41, LockNow = 42;
-constexpr int Options = 43, Information = 44, Help = 45, About = 46, TestConnection = 49, TaskMenu = 50;
-constexpr int Password = 91, Servers = 93, Clients = 94, RemoveItem = 96, Restore = 106, Exit = 107;
-constexpr int KeyboardTasks = 108, TaskGroup = 109, RemoteControl = 113, Clear = 118;
-constexpr int TurnOff15 = 132, TurnOff30 = 133, TurnOff60 = 134, HotKeys = 135, IdleTimeManager = 139;
-constexpr int File = 174, Contents = 175, Lock = 177, Unlock = 178, GeneralSettings = 179, RemoteSettings = 180;
-constexpr int ClientGroups = 181, CustomTasks = 183, LoadTasks = 187, SaveTasks = 188, PrivateMessage = 190;
-constexpr int RemoveAll = 200, CheckUpdate = 203, Bluetooth = 206, WakeUpManager = 213;
-} // namespace s
-
 constexpr int kImageUnlocked = 46;
 constexpr int kImageLocked = 47;
 
@@ -529,28 +514,28 @@ void TfrmNocturo::applyTexts()
         else if (auto *b = qobject_cast<QAbstractButton *>(w))
             b->setText(t.text(slotNumber));
     };
-    both(m_gbTask, s::TaskGroup);
-    both(m_gbTimeSetting, s::TimeSetting);
-    both(m_gbTime, s::Time);
-    m_efTime->setToolTip(t.text(s::Time));
-    both(m_gbDate, s::Date);
-    m_efDate->setToolTip(t.text(s::Date));
-    both(m_gbIn, s::InHms);
-    m_efHour->setToolTip(t.text(s::Hours));
-    m_efMinute->setToolTip(t.text(s::Minutes));
-    m_efSecond->setToolTip(t.text(s::Seconds));
-    both(m_gbSchedule, s::Schedule);
-    both(m_gbParameter, s::Parameter);
-    m_efParam->setToolTip(t.text(s::Parameter));
-    m_efParam->setMenuCaptions(t.text(s::RemoveItem), t.text(s::Clear));
-    both(m_gbRemote, s::Remote);
-    m_efRemote->setToolTip(t.text(s::Remote));
-    both(m_btnBrowse, s::Browse);
-    both(m_btnSet, s::AddTask);
-    both(m_btnEdit, s::ModifyTask);
-    both(m_btnRemove, s::RemoveTask);
-    both(m_btnRemoveAll, s::RemoveAll);
-    m_rtMessage->setClearCaption(t.text(s::Clear));
+    both(m_gbTask, slot::TaskGroup);
+    both(m_gbTimeSetting, slot::TimeSettingGroup);
+    both(m_gbTime, slot::Time);
+    m_efTime->setToolTip(t.text(slot::Time));
+    both(m_gbDate, slot::Date);
+    m_efDate->setToolTip(t.text(slot::Date));
+    both(m_gbIn, slot::InHms);
+    m_efHour->setToolTip(t.text(slot::Hours));
+    m_efMinute->setToolTip(t.text(slot::Minutes));
+    m_efSecond->setToolTip(t.text(slot::Seconds));
+    both(m_gbSchedule, slot::Schedule);
+    both(m_gbParameter, slot::Parameter);
+    m_efParam->setToolTip(t.text(slot::Parameter));
+    m_efParam->setMenuCaptions(t.text(slot::Remove), t.text(slot::Clear));
+    both(m_gbRemote, slot::RemoteTarget);
+    m_efRemote->setToolTip(t.text(slot::RemoteTarget));
+    both(m_btnBrowse, slot::Browse);
+    both(m_btnSet, slot::AddTask);
+    both(m_btnEdit, slot::ModifyTask);
+    both(m_btnRemove, slot::RemoveTask);
+    both(m_btnRemoveAll, slot::RemoveAll);
+    m_rtMessage->setClearCaption(t.text(slot::Clear));
     m_lvTask->applyTexts();
 
     // The time settings and the day lists.
@@ -579,26 +564,26 @@ void TfrmNocturo::applyTexts()
         m_efRemote->addItem(target.caption);
 
     const std::pair<const char *, int> captions[] = {
-        {"miLoadTasks", s::LoadTasks},         {"miSaveTasks", s::SaveTasks},
-        {"miStartUp", s::StartUpManager},      {"miAppMan", s::ApplicationManager},
-        {"miWakeUp", s::WakeUpManager},        {"miExit", s::Exit},
-        {"miAddTask", s::AddTask},             {"miModifyTask", s::ModifyTask},
-        {"miRemoveTask", s::RemoveTask},       {"miRemoveAll", s::RemoveAll},
-        {"miKeyboardTasks", s::KeyboardTasks}, {"miCustomTasks", s::CustomTasks},
-        {"miHotKeys", s::HotKeys},             {"miRemoteControl", s::RemoteControl},
-        {"miIdleTimeManager", s::IdleTimeManager},
-        {"miGeneralSettings", s::GeneralSettings},
-        {"miServers", s::Servers},             {"miClients", s::Clients},
-        {"miClientGroups", s::ClientGroups},   {"miBluetooth", s::Bluetooth},
-        {"miPassword", s::Password},           {"miTestConnection", s::TestConnection},
-        {"miPrivateMessage", s::PrivateMessage},
-        {"miTurnOffNow", s::TurnOffNow},       {"miRestartNow", s::RestartNow},
-        {"miStandbyNow", s::StandbyNow},       {"miHibernateNow", s::HibernateNow},
-        {"miLogOffNow", s::LogOffNow},         {"miLockNow", s::LockNow},
-        {"miTurnOff15", s::TurnOff15},         {"miTurnOff30", s::TurnOff30},
-        {"miTurnOff60", s::TurnOff60},         {"miRestore", s::Restore},
-        {"miContents", s::Contents},           {"miCheckUpdate", s::CheckUpdate},
-        {"miAbout", s::About},                 {"miInformation", s::Information},
+        {"miLoadTasks", slot::LoadTasks},         {"miSaveTasks", slot::SaveTasks},
+        {"miStartUp", slot::StartUpManager},      {"miAppMan", slot::ApplicationManager},
+        {"miWakeUp", slot::WakeUpManager},        {"miExit", slot::Exit},
+        {"miAddTask", slot::AddTask},             {"miModifyTask", slot::ModifyTask},
+        {"miRemoveTask", slot::RemoveTask},       {"miRemoveAll", slot::RemoveAll},
+        {"miKeyboardTasks", slot::KeyboardTasks}, {"miCustomTasks", slot::CustomTasks},
+        {"miHotKeys", slot::HotKeys},             {"miRemoteControl", slot::RemoteControl},
+        {"miIdleTimeManager", slot::IdleTimeManager},
+        {"miGeneralSettings", slot::GeneralSettings},
+        {"miServers", slot::Servers},             {"miClients", slot::Clients},
+        {"miClientGroups", slot::ClientGroups},   {"miBluetooth", slot::BluetoothSettings},
+        {"miPassword", slot::Password},           {"miTestConnection", slot::TestConnection},
+        {"miPrivateMessage", slot::PrivateMessage},
+        {"miTurnOffNow", slot::TurnOffNow},       {"miRestartNow", slot::RestartNow},
+        {"miStandbyNow", slot::StandbyNow},       {"miHibernateNow", slot::HibernateNow},
+        {"miLogOffNow", slot::LogOffNow},         {"miLockNow", slot::LockWorkstationNow},
+        {"miTurnOff15", slot::TurnOff15},         {"miTurnOff30", slot::TurnOff30},
+        {"miTurnOff60", slot::TurnOff60},         {"miRestore", slot::Restore},
+        {"miContents", slot::Contents},           {"miCheckUpdate", slot::CheckUpdate},
+        {"miAbout", slot::About},                 {"miInformation", slot::Information},
     };
     for (const auto &[name, slotNumber] : captions) {
         QAction *a = action(QLatin1String(name));
@@ -606,13 +591,13 @@ void TfrmNocturo::applyTexts()
         a->setToolTip(t.text(slotNumber));
     }
     // The options tool button's hint is "General Settings"; the help button's "Help".
-    action(QStringLiteral("miContents"))->setToolTip(t.text(s::Help));
-    m_miFile->setTitle(t.text(s::File));
-    m_miTask->setTitle(t.text(s::TaskMenu));
-    m_miOptions->setTitle(t.text(s::Options));
-    m_miRemoteSettings->setTitle(t.text(s::RemoteSettings));
+    action(QStringLiteral("miContents"))->setToolTip(t.text(slot::Help));
+    m_miFile->setTitle(t.text(slot::File));
+    m_miTask->setTitle(t.text(slot::TaskWord));
+    m_miOptions->setTitle(t.text(slot::Options));
+    m_miRemoteSettings->setTitle(t.text(slot::RemoteSettings));
     m_miNow->setTitle(t.text(slot::Now));
-    m_miHelp->setTitle(t.text(s::Help));
+    m_miHelp->setTitle(t.text(slot::Help));
 }
 
 void TfrmNocturo::applySettings()
@@ -639,7 +624,7 @@ void TfrmNocturo::applyLockLook()
     if (!lock.passwordSet())
         return;
     const LanguageTexts &t = m_engine.texts();
-    const int slotNumber = lock.isLocked() ? s::Unlock : s::Lock;
+    const int slotNumber = lock.isLocked() ? slot::Unlock : slot::Lock;
     miLock->setText(t.text(slotNumber));
     miLock->setToolTip(t.text(slotNumber));
     miLock->setIcon(gui::Pictures::icon(lock.isLocked() ? kImageLocked : kImageUnlocked));
@@ -759,7 +744,7 @@ void TfrmNocturo::btnLoadClick()
 {
     if (!m_commands.checkAdministrator())
         return;
-    const QString file = QFileDialog::getOpenFileName(this, m_engine.texts().text(s::LoadTasks), QString(),
+    const QString file = QFileDialog::getOpenFileName(this, m_engine.texts().text(slot::LoadTasks), QString(),
                                                       exportFileFilter());
     if (!file.isEmpty())
         m_commands.loadTasks(file);
@@ -767,7 +752,7 @@ void TfrmNocturo::btnLoadClick()
 
 void TfrmNocturo::btnSaveClick()
 {
-    QFileDialog dialog(this, m_engine.texts().text(s::SaveTasks), QString(), exportFileFilter());
+    QFileDialog dialog(this, m_engine.texts().text(slot::SaveTasks), QString(), exportFileFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("ncte"));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -781,7 +766,7 @@ void TfrmNocturo::btnBrowseClick()
         return;
     const QString start = kind == BrowseDialog::Sound ? QDir(m_engine.folders().program).filePath(QStringLiteral("Sound"))
                                                       : QString();
-    const QString file = QFileDialog::getOpenFileName(this, m_engine.texts().text(s::Browse), start, browseFilter(kind));
+    const QString file = QFileDialog::getOpenFileName(this, m_engine.texts().text(slot::Browse), start, browseFilter(kind));
     if (!file.isEmpty())
         m_efParam->setEditText(QDir::toNativeSeparators(file));
 }
@@ -841,12 +826,12 @@ void TfrmNocturo::lvTaskContextMenu(const QPoint &pos)
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("popTasks"));
     const bool entries = !m_engine.tasks().isEmpty();
-    menu.addAction(t.text(s::RemoveTask), this, &TfrmNocturo::btnRemoveClick)
+    menu.addAction(t.text(slot::RemoveTask), this, &TfrmNocturo::btnRemoveClick)
         ->setEnabled(!m_lvTask->selectedRows().isEmpty());
-    menu.addAction(t.text(s::RemoveAll), this, &TfrmNocturo::btnRemoveAllClick)->setEnabled(entries);
+    menu.addAction(t.text(slot::RemoveAll), this, &TfrmNocturo::btnRemoveAllClick)->setEnabled(entries);
     menu.addSeparator();
-    menu.addAction(t.text(s::LoadTasks), this, &TfrmNocturo::btnLoadClick);
-    menu.addAction(t.text(s::SaveTasks), this, &TfrmNocturo::btnSaveClick)->setEnabled(entries);
+    menu.addAction(t.text(slot::LoadTasks), this, &TfrmNocturo::btnLoadClick);
+    menu.addAction(t.text(slot::SaveTasks), this, &TfrmNocturo::btnSaveClick)->setEnabled(entries);
     menu.exec(m_lvTask->viewport()->mapToGlobal(pos));
 }
 

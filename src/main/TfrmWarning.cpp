@@ -4,6 +4,7 @@
 #include "main/Pictures.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "settings/LanguageSlots.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -16,10 +17,6 @@
 namespace nct {
 
 namespace {
-
-constexpr int kSlotSeconds = 6;
-constexpr int kSlotCancel = 100;
-constexpr int kSlotWarning = 105;
 
 // The blink colours, as the colour setting stores them: blue, green, red from the top byte.
 constexpr quint32 kBlinkColour = 0xFF8080;   // a light blue
@@ -45,7 +42,7 @@ TfrmWarning::TfrmWarning(Engine &engine, int taskId, quint32 remainingMs, QSyste
     setModal(false);
 
     const LanguageTexts &texts = engine.texts();
-    setWindowTitle(texts.text(kSlotWarning));
+    setWindowTitle(texts.text(slot::WarningCaption));
 
     m_image = new QLabel(this);
     m_image->setObjectName(QStringLiteral("Image"));
@@ -56,9 +53,9 @@ TfrmWarning::TfrmWarning(Engine &engine, int taskId, quint32 remainingMs, QSyste
     m_lblSec = new QLabel(this);
     m_lblSec->setObjectName(QStringLiteral("lblSec"));
     m_lblSec->setTextFormat(Qt::PlainText);
-    m_btnCancel = new QPushButton(texts.text(kSlotCancel), this);
+    m_btnCancel = new QPushButton(texts.text(slot::Cancel), this);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    m_btnCancel->setToolTip(texts.text(kSlotCancel));
+    m_btnCancel->setToolTip(texts.text(slot::Cancel));
     m_btnCancel->setAutoDefault(false);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
@@ -100,7 +97,7 @@ TfrmWarning::TfrmWarning(Engine &engine, int taskId, quint32 remainingMs, QSyste
     setAutoFillBackground(true);
     setWindowColour(windowsColour(engine.settings().color));
     m_lblWarning->setText(name + QLatin1Char(' ') + parameter);
-    m_lblSec->setText(QString::number(m_seconds) + QLatin1Char(' ') + texts.text(kSlotSeconds));
+    m_lblSec->setText(QString::number(m_seconds) + QLatin1Char(' ') + texts.text(slot::Seconds));
 
     m_timer->start();
     show();
@@ -122,7 +119,7 @@ void TfrmWarning::TimerTimer()
         m_progress->setValue(m_progress->value() + 1);
     ++m_ticks;
     m_lblSec->setText(QString::number(m_seconds - m_ticks / 2) + QLatin1Char(' ')
-                      + m_engine.texts().text(kSlotSeconds));
+                      + m_engine.texts().text(slot::Seconds));
     if (m_ticks >= m_seconds * 2)
         close();
 }

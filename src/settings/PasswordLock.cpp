@@ -2,6 +2,7 @@
 
 #include "platform/UserPrompt.h"
 #include "settings/Language.h"
+#include "settings/LanguageSlots.h"
 #include "settings/RegStore.h"
 #include "settings/Settings.h"
 #include "util/Log.h"
@@ -66,13 +67,13 @@ bool PasswordLock::pass(quint32 mask, platform::UserPrompt &prompt, const Langua
         return true;
     for (;;) {
         QString candidate;
-        if (!prompt.askPassword(texts.text(91), &candidate))
+        if (!prompt.askPassword(texts.text(slot::Password), &candidate))
             return false;
         if (check(candidate)) {
             m_locked = false;
             return true;
         }
-        prompt.errorBox(texts.text(126));
+        prompt.errorBox(texts.text(slot::ErrorWrongPassword));
     }
 }
 
