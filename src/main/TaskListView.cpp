@@ -143,11 +143,25 @@ void TaskListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
 {
     const bool remainingOnly = topLeft.column() == TaskList::ColRemaining && bottomRight.column() == TaskList::ColRemaining;
     if (remainingOnly) {
-        // The half-second refresh: repaint the visible cells of that column, nothing else.
-        if (!isVisible() || isColumnHidden(TaskList::ColRemaining))
+        // The half-second refresh: repaint only the visible cells of that column whose
+        // text changed (most change once a second); a hidden window repaints nothing.
+        if (!isVisible() || window()->isMinimized() || isColumnHidden(TaskList::ColRemaining)) {
+            m_shownRemaining.clear();
             return;
-        viewport()->update(QRect(columnViewportPosition(TaskList::ColRemaining), 0,
-                                 columnWidth(TaskList::ColRemaining), viewport()->height()));
+        }
+        const int x = columnViewportPosition(TaskList::ColRemaining);
+        const int width = columnWidth(TaskList::ColRemaining);
+        QStringList shown;
+        for (QModelIndex row = indexAt(QPoint(0, 0)); row.isValid(); row = indexBelow(row)) {
+            const QRect rect = visualRect(row);
+            if (rect.top() >= viewport()->height())
+                break;
+            const QString text = row.siblingAtColumn(TaskList::ColRemaining).data().toString();
+            if (shown.size() >= m_shownRemaining.size() || m_shownRemaining[shown.size()] != text)
+                viewport()->update(QRect(x, rect.top(), width, rect.height()));
+            shown << text;
+        }
+        m_shownRemaining = shown;
         return;
     }
     QTreeView::dataChanged(topLeft, bottomRight, roles);

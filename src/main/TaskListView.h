@@ -53,6 +53,7 @@ private:
     TaskList &m_list;
     const LanguageTexts &m_texts;
     quint32 m_weekend = 96;
+    QStringList m_shownRemaining;   // the Remaining texts of the visible rows, top first
 };
 
 } // namespace nct::gui

@@ -650,6 +650,17 @@ private Q_SLOTS:
         for (const QRegion &r : std::as_const(spy.regions))
             QVERIFY2(column.contains(r.boundingRect()), "a cell outside the Remaining column was repainted");
 
+        // Within the same second no text changed: nothing is repainted; a second later
+        // every visible cell is.
+        QCoreApplication::processEvents();
+        spy.regions.clear();
+        w.tasks().refreshRemaining();
+        QCoreApplication::processEvents();
+        QVERIFY(spy.regions.isEmpty());
+        w.f.manualClock.advanceMs(1000);
+        w.tasks().refreshRemaining();
+        QTRY_VERIFY(!spy.regions.isEmpty());
+
         // Hidden in the tray, the refresh costs nothing.
         w.window->hide();
         spy.regions.clear();
