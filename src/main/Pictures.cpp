@@ -1,5 +1,7 @@
 #include "main/Pictures.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <iterator>
 
@@ -84,11 +86,19 @@ QIcon Pictures::ownIcon(int imageIndex)
 
 QIcon Pictures::icon(int imageIndex)
 {
+    // One icon per index for the whole run: an icon keeps the pixmaps it rendered, so a
+    // list of many tasks draws each picture once rather than once per row and repaint.
+    static QHash<int, QIcon> cache;
+    const auto cached = cache.constFind(imageIndex);
+    if (cached != cache.cend())
+        return *cached;
     const PictureEntry *entry = entryOf(imageIndex);
     if (!entry)
         return {};
     const QIcon own = ownIcon(imageIndex);
-    return entry->theme ? QIcon::fromTheme(QLatin1String(entry->theme), own) : own;
+    const QIcon icon = entry->theme ? QIcon::fromTheme(QLatin1String(entry->theme), own) : own;
+    cache.insert(imageIndex, icon);
+    return icon;
 }
 
 QPixmap Pictures::pixmap(int imageIndex, int size)
