@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char kUsage[] =
@@ -153,6 +155,23 @@ int run(int &argc, char **argv, bool headless)
 
 } // namespace
 
+// Without a session bus in the environment, libdbus would start a bus of its own (through
+// dbus-launch) the first time Qt looks for a tray or a desktop service: half a second,
+// and a daemon left behind. The user's bus at its standard place is used when it is
+// there; otherwise this program is told that there is none.
+static void settleSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray userBus = runtime + "/bus";
+    struct stat info {};
+    if (!runtime.isEmpty() && ::stat(userBus.constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + userBus);
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
 int main(int argc, char *argv[])
 {
     QStringList args;
@@ -170,5 +189,6 @@ int main(int argc, char *argv[])
     // Without a display there is nobody to show a window to: start headless.
     const bool headless = hasArgument(args, {"--headless"})
                           || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    settleSessionBus();
     return headless ? run<QCoreApplication>(argc, argv, true) : run<QApplication>(argc, argv, false);
 }

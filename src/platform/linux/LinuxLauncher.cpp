@@ -33,6 +33,13 @@ qint64 LinuxLauncher::startDetached(Platform &owner, const QString &program, con
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
     process.setStandardInputFile(QProcess::nullDevice());
+    // "disabled:" only tells this program that there is no session bus; a program we
+    // start looks for a bus as it would have without us.
+    if (qgetenv("DBUS_SESSION_BUS_ADDRESS") == "disabled:") {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process.setProcessEnvironment(environment);
+    }
     qint64 pid = 0;
     if (!process.startDetached(&pid) || pid <= 0) {
         owner.setLastError(QStringLiteral("Cannot start ") + program
