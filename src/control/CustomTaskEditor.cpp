@@ -236,27 +236,16 @@ void CustomTaskEditor::renameScheduledTasks(const QString &oldName, const QStrin
     for (int i = 0; i < list.count(); ++i)
         if (sameName(list.at(i).name, oldName))
             list.setName(i, newName);
-    saveTaskList();
+    m_engine.saveTaskList();
 }
 
 void CustomTaskEditor::removeScheduledTasks(const QString &name)
 {
-    TaskList &list = m_engine.tasks();
-    const QString separator = QStringLiteral(" | ");
-    for (int i = list.count() - 1; i >= 0; --i) {
-        const Task &task = list.at(i);
-        if (!sameName(task.name, name))
-            continue;
-        m_engine.log().write(QStringLiteral("Remove Task: ") + task.name + separator + task.parameter + separator
-                             + task.dateText + separator + task.timeText);
-        list.removeAt(i);
-    }
-    saveTaskList();
-}
-
-void CustomTaskEditor::saveTaskList()
-{
-    m_engine.taskFile().SaveTaskList(m_engine.tasks(), m_engine.services().clock->now().date());
+    const TaskList &list = m_engine.tasks();
+    for (int i = list.count() - 1; i >= 0; --i)
+        if (sameName(list.at(i).name, name))
+            m_engine.removeTaskAt(i);
+    m_engine.saveTaskList();
 }
 
 } // namespace nct

@@ -59,7 +59,6 @@ private:
     void rewriteBindings(const QString &fileName, const QString &name, const std::optional<QString> &newName);
     void renameScheduledTasks(const QString &oldName, const QString &newName);
     void removeScheduledTasks(const QString &name);
-    void saveTaskList();
 
     Engine &m_engine;
     QList<TCustomTaskRequest> m_rows;

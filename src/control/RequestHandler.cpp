@@ -149,12 +149,8 @@ int RequestHandler::removeTask(const LocalRequest &request)
     const int index = list.indexOfId(static_cast<int>(request.argument));
     if (index < 0)
         return 0;
-    const Task &task = list.at(index);
-    const QString separator = QStringLiteral(" | ");
-    m_engine.log().write(QStringLiteral("Remove Task: ") + task.name + separator + task.parameter + separator
-                         + task.dateText + separator + task.timeText);
-    list.removeAt(index);
-    m_engine.taskFile().SaveTaskList(list, m_engine.services().clock->now().date());
+    m_engine.removeTaskAt(index);
+    m_engine.saveTaskList();
     return 1;
 }
 

@@ -67,6 +67,20 @@ void Engine::runStep(const std::function<void()> &step)
     }
 }
 
+void Engine::removeTaskAt(int index)
+{
+    const Task &task = m_tasks.at(index);
+    const QString separator = QStringLiteral(" | ");
+    m_log.write(QStringLiteral("Remove Task: ") + task.name + separator + task.parameter + separator + task.dateText
+                + separator + task.timeText);
+    m_tasks.removeAt(index);
+}
+
+void Engine::saveTaskList()
+{
+    m_taskFile->SaveTaskList(m_tasks, m_clock.now().date());
+}
+
 bool Engine::hasStartupSwitch(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {

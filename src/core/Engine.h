@@ -72,6 +72,12 @@ public:
 
     enum class StartResult { Running, EndProgram };
     StartResult start();
+
+    // Takes the entry at `index` out of the list with its "Remove Task: " log line. The
+    // caller writes the task list file once its changes are done.
+    void removeTaskAt(int index);
+    // Writes the task list file (gathered with changes close to it).
+    void saveTaskList();
     // The end of the program: change notice 3 and "Stop".
     void stop();
     // The desktop session ends (or the program was told to end by a signal).

@@ -14,11 +14,6 @@ namespace {
 const QString kTitle = QStringLiteral("Nocturo");
 } // namespace
 
-void WindowCommands::saveTaskList()
-{
-    m_engine.taskFile().SaveTaskList(m_engine.tasks(), m_engine.services().clock->now().date());
-}
-
 bool WindowCommands::checkAdministrator()
 {
     if (m_engine.isAdministrator())
@@ -50,7 +45,7 @@ bool WindowCommands::modify(int id, const EntryForm &form)
     // The new task may have been sorted in before the old one: found again by its id.
     m_engine.tasks().removeAt(m_engine.tasks().indexOfId(id));
     m_engine.history().add(form.parameter);
-    saveTaskList();
+    m_engine.saveTaskList();
     return true;
 }
 
@@ -74,24 +69,20 @@ bool WindowCommands::changeActive(int index, bool active)
         return false;
     list.setActive(now, active);
     list.syncTimerNames();
-    saveTaskList();
+    m_engine.saveTaskList();
     return true;
 }
 
 void WindowCommands::afterListClick()
 {
     m_engine.tasks().syncTimerNames();
-    saveTaskList();
+    m_engine.saveTaskList();
 }
 
 void WindowCommands::removeEntryAt(int row)
 {
-    TaskList &list = m_engine.tasks();
-    const Task task = list.at(row);
-    list.removeAt(row);
-    m_engine.log().write(QStringLiteral("Remove Task: ") + task.name + QStringLiteral(" | ") + task.parameter
-                         + QStringLiteral(" | ") + task.dateText + QStringLiteral(" | ") + task.timeText);
-    saveTaskList();
+    m_engine.removeTaskAt(row);
+    m_engine.saveTaskList();
 }
 
 int WindowCommands::removeSelected(QList<int> rows)

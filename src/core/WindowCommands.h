@@ -54,7 +54,6 @@ public:
 
 private:
     void removeEntryAt(int row);
-    void saveTaskList();
 
     Engine &m_engine;
 };

@@ -131,7 +131,7 @@ void TfrmWarning::btnCancelClick()
     const int index = list.indexOfId(m_taskId);
     if (index >= 0) {
         list.setActive(index, false);
-        m_engine.taskFile().SaveTaskList(list, m_engine.services().clock->now().date());
+        m_engine.saveTaskList();
     }
     setTrayIcon(m_programIcon);
     close();
