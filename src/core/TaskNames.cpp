@@ -20,8 +20,11 @@ QString TaskNames::name(TTaskKind kind) const
     return m_texts.text(taskKindSlot(kind));
 }
 
+// An empty name is never a kind, even where a short language file left a kind's slot empty.
 std::optional<TTaskKind> TaskNames::builtInKind(const QString &name) const
 {
+    if (name.isEmpty())
+        return std::nullopt;
     for (int k = 0; k < kTaskKindCount; ++k)
         if (m_texts.text(taskKindSlot(TTaskKind(k))).compare(name, Qt::CaseInsensitive) == 0)
             return TTaskKind(k);
@@ -30,6 +33,8 @@ std::optional<TTaskKind> TaskNames::builtInKind(const QString &name) const
 
 std::optional<TTaskKind> TaskNames::builtInKindExact(const QString &name) const
 {
+    if (name.isEmpty())
+        return std::nullopt;
     for (int k = 0; k < kTaskKindCount; ++k)
         if (m_texts.text(taskKindSlot(TTaskKind(k))) == name)
             return TTaskKind(k);

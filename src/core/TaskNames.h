@@ -17,7 +17,7 @@ class TaskNames {
 public:
     TaskNames(const LanguageTexts &texts, QString configFolder);
 
-    // The kind whose current-language name equals `name`, ignoring case.
+    // The kind whose current-language name equals `name`, ignoring case; none for "".
     std::optional<TTaskKind> builtInKind(const QString &name) const;
     // The kind whose name equals `name` exactly.
     std::optional<TTaskKind> builtInKindExact(const QString &name) const;

@@ -63,7 +63,59 @@ bool LanguageTexts::load(const QString &path, QString *error)
     for (int i = 0; i < slot::kCount; ++i)
         if (ok || i < lines)
             m_texts[i] = read.m_texts[i];
-    return ok;
+    if (!ok)
+        return false;
+
+    // Task kinds are known by their names: each needs one of its own.
+    const QFileInfo info(path);
+    const QString english = info.dir().filePath(QStringLiteral("English.lng"));
+    LanguageTexts fallback;
+    if (QFileInfo(english) != info)
+        fallback.load(english);
+    const QString problem = completeTaskKindNames(fallback);
+    if (problem.isEmpty())
+        return true;
+    if (error)
+        *error = info.fileName() + QStringLiteral(" is incomplete: ") + problem;
+    return false;
+}
+
+QString LanguageTexts::completeTaskKindNames(const LanguageTexts &english)
+{
+    auto nameOf = [this](int s) -> QString & { return m_texts[s - 1]; };
+    auto isUsed = [&](const QString &name, int except) {
+        for (int s = slot::FirstTaskKind; s <= slot::LastTaskKind; ++s)
+            if (s != except && nameOf(s).compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    auto isTakenBefore = [&](const QString &name, int s) {
+        for (int earlier = slot::FirstTaskKind; earlier < s; ++earlier)
+            if (nameOf(earlier).compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    QStringList replaced, unresolved;
+    for (int s = slot::FirstTaskKind; s <= slot::LastTaskKind; ++s) {
+        if (!nameOf(s).isEmpty() && !isTakenBefore(nameOf(s), s))
+            continue;
+        const QString candidate = english.text(s);
+        if (!candidate.isEmpty() && !isUsed(candidate, s)) {
+            nameOf(s) = candidate;
+            replaced << QString::number(s);
+        } else {
+            unresolved << QString::number(s);
+        }
+    }
+    QString problem;
+    if (!replaced.isEmpty())
+        problem = QStringLiteral("task names of slots ") + replaced.join(QStringLiteral(", "))
+                  + QStringLiteral(" taken from English.lng");
+    if (!unresolved.isEmpty())
+        problem += (problem.isEmpty() ? QString() : QStringLiteral("; "))
+                   + QStringLiteral("task names of slots ") + unresolved.join(QStringLiteral(", "))
+                   + QStringLiteral(" empty or repeated");
+    return problem;
 }
 
 QString LanguageTexts::text(int slotNumber) const

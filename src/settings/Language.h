@@ -17,9 +17,16 @@ public:
     LanguageTexts();
     // Reads the first 227 lines of a file (CR LF or LF, UTF-8 or Windows-1252), each
     // exactly as it stands; missing lines are empty. On a read error the texts read
-    // so far stay and `error` says why.
+    // so far stay and `error` says why. A file whose task kind names (slots 51..78)
+    // are not 28 distinct names gets the missing ones from "English.lng" beside it;
+    // the answer is then false too, and `error` names the slots.
     bool load(const QString &path, QString *error = nullptr);
     static LanguageTexts fromBytes(const QByteArray &bytes);
+
+    // Gives every task kind slot that is empty, or repeats an earlier kind's name
+    // (ignoring case), the name of `english` for that slot, unless that one is empty or
+    // already taken. Returns what was wrong, empty when the names were complete.
+    QString completeTaskKindNames(const LanguageTexts &english);
 
     // Slot 1..227; "" outside.
     QString text(int slot) const;

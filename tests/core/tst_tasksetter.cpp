@@ -833,6 +833,27 @@ private Q_SLOTS:
         QCOMPARE(task.dueAtMs - before.toMSecsSinceEpoch(), qint64(2 * kHour));
     }
 
+    // A language file without task kind names must not make "" the name of a kind: a
+    // request with an empty name is refused as an unknown task, and the start logs the
+    // file as incomplete.
+    void emptyNameIsNoKind()
+    {
+        test::EngineFixture f;
+        test::TempFolder languages;
+        QVERIFY(test::writeAll(languages.file(u"Short.lng"_s), "Time\r\nDate\r\n"));
+        const QByteArray shipped = qgetenv("NOCTURO_LANGUAGE_DIR");
+        qputenv("NOCTURO_LANGUAGE_DIR", QFile::encodeName(languages.path()));
+        f.setSetting(u"Language"_s, u"Short.lng"_s);
+        f.start();
+        qputenv("NOCTURO_LANGUAGE_DIR", shipped);
+
+        QVERIFY(!f.engine->taskNames().builtInKind(QString()));
+        QCOMPARE(f.engine->setter().SetTaskFromRequest(Req(QString(), 2).offset(0, 15, 0)), -3);
+        QVERIFY(!f.engine->setter().SetTask(QString(), QString(), 1000));
+        QCOMPARE(f.engine->tasks().count(), 0);
+        QCOMPARE(f.logLines().filter(u" - Language Short.lng is incomplete: task names of slots 51, "_s).size(), 1);
+    }
+
     // ---- "Turn On" ----
 
     void turnOnSleepsInsteadOfATimer_data()

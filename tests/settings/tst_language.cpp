@@ -6,6 +6,8 @@
 #include "settings/LanguageSlots.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QTest>
 
 using namespace nct;
@@ -70,13 +72,75 @@ private Q_SLOTS:
     void loadKeepsOldTextsOnAMissingFile()
     {
         test::TempFolder dir;
-        test::writeAll(dir.file(QStringLiteral("A.lng")), numberedLines(5, "A "));
+        test::writeAll(dir.file(QStringLiteral("A.lng")), numberedLines(slot::kCount, "A "));
         LanguageTexts t;
         QVERIFY(t.load(dir.file(QStringLiteral("A.lng"))));
         QString error;
         QVERIFY(!t.load(dir.file(QStringLiteral("missing.lng")), &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(t.text(5), QStringLiteral("A 5"));
+    }
+
+    // Task kinds are known by name: a file whose kind names are missing, empty or
+    // repeated gets those slots from "English.lng" beside it, and says so.
+    void incompleteKindNamesComeFromEnglish_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("englishBeside");
+        QTest::addColumn<QList<int>>("fromEnglish");   // slots that end with the English name
+        QTest::addColumn<QString>("problem");          // "" when the file is complete
+
+        QList<int> all;
+        for (int s = slot::FirstTaskKind; s <= slot::LastTaskKind; ++s)
+            all << s;
+        const QByteArray full = numberedLines(slot::kCount, "Name ");
+        QByteArray repeated = full;
+        repeated.replace("Name 53\r\n", "nAME 51\r\n");   // "Restart" repeats "Turn Off", letter case aside
+        QByteArray blank = full;
+        blank.replace("Name 60\r\n", "\r\n");
+
+        QTest::newRow("complete") << full << true << QList<int>{} << QString();
+        QTest::newRow("ends before the kinds") << numberedLines(50) << true << all
+                                               << u"task names of slots 51, 52, "_s;
+        QTest::newRow("ends among the kinds") << numberedLines(60) << true << all.mid(10)
+                                              << u"task names of slots 61, 62, "_s;
+        QTest::newRow("a name repeated") << repeated << true << QList<int>{53}
+                                         << u"task names of slots 53 taken from English.lng"_s;
+        QTest::newRow("an empty name") << blank << true << QList<int>{60}
+                                       << u"task names of slots 60 taken from English.lng"_s;
+        QTest::newRow("no English file") << blank << false << QList<int>{}
+                                         << u"task names of slots 60 empty or repeated"_s;
+    }
+    void incompleteKindNamesComeFromEnglish()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, englishBeside);
+        QFETCH(QList<int>, fromEnglish);
+        QFETCH(QString, problem);
+
+        test::TempFolder dir;
+        const LanguageFolder shipped(test::languageFolder());
+        if (englishBeside)
+            QVERIFY(QFile::copy(shipped.filePath(u"English.lng"_s), dir.file(u"English.lng"_s)));
+        QVERIFY(test::writeAll(dir.file(u"Short.lng"_s), file));
+        LanguageTexts t;
+        QString error;
+        QCOMPARE(t.load(dir.file(u"Short.lng"_s), &error), problem.isEmpty());
+        if (!problem.isEmpty()) {
+            QVERIFY2(error.startsWith(u"Short.lng is incomplete: "_s + problem), qPrintable(error));
+            QVERIFY2(error.contains(u"English.lng"_s) == englishBeside, qPrintable(error));
+        }
+        for (int s : fromEnglish)
+            QCOMPARE(t.text(s), kEnglishKinds[s - slot::FirstTaskKind]);
+        if (!englishBeside)
+            return;
+        // Every kind has a name of its own.
+        QSet<QString> names;
+        for (int s = slot::FirstTaskKind; s <= slot::LastTaskKind; ++s) {
+            QVERIFY2(!t.text(s).isEmpty(), qPrintable(QString::number(s)));
+            names << t.text(s).toUpper();
+        }
+        QCOMPARE(names.size(), int(kEnglishKinds.size()));
     }
 
     void startLanguage_data()
