@@ -473,17 +473,23 @@ bool TaskSetter::sleepNow(bool hibernate)
     return hibernate ? power.hibernate() : power.suspend();
 }
 
-// "Turn On" sleeps now; the wake-up timer wakes the computer at the task's time.
+// "Turn On" sleeps now; the wake-up timer wakes the computer at the task's time. It
+// hibernates where the system allows it, else it stands by: many computers have no
+// hibernation (no swap to resume from, or a policy), and a refused sleep would leave
+// the computer running with nothing to wake.
 void TaskSetter::sleepForTurnOn(bool asking)
 {
     platform::PowerControl &power = m_s.platform->power();
     const int version = m_s.platform->system().versionCode();
-    const bool hibernate = power.powerStatus().acLineStatus == 1 || version >= 16;
+    bool hibernate = (power.powerStatus().acLineStatus == 1 || version >= 16) && (version >= 10 || version == 5);
     power.enableShutdownPrivilege(true);
+    if (hibernate && !power.hibernateAllowed()) {
+        m_s.log->write(QStringLiteral("Turn On: hibernation is not allowed here, standby instead"));
+        hibernate = false;
+    }
     const TaskNames &names = *m_s.names;
-    if (hibernate && (version >= 10 || version == 5)) {
+    if (hibernate) {
         if (!asking || m_s.prompt->confirm(QStringLiteral("Nocturo"), m_s.texts->text(slot::AskHibernate))) {
-            power.hibernateAllowed();
             if (asking) {
                 m_s.pane->append(names.name(TTaskKind::Hibernate), MessagePane::Color::Blue);
                 m_s.log->write(names.name(TTaskKind::Hibernate));

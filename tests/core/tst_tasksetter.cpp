@@ -861,24 +861,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("versionCode");
         QTest::addColumn<int>("acLine");
+        QTest::addColumn<bool>("hibernationAllowed");
         QTest::addColumn<QString>("sleep");
-        QTest::newRow("version 21") << u"Turn On"_s << 21 << 255 << u"hibernate()"_s;
-        QTest::newRow("other letter case") << u"tURN oN"_s << 21 << 0 << u"hibernate()"_s;
-        QTest::newRow("version 16 on battery") << u"Turn On"_s << 16 << 0 << u"hibernate()"_s;
-        QTest::newRow("version 14 on AC") << u"Turn On"_s << 14 << 1 << u"hibernate()"_s;
-        QTest::newRow("version 14 on battery") << u"Turn On"_s << 14 << 0 << u"suspend()"_s;
-        QTest::newRow("ME on AC") << u"Turn On"_s << 5 << 1 << u"hibernate()"_s;
-        QTest::newRow("NT 4 on AC") << u"Turn On"_s << 9 << 1 << u"suspend()"_s;
+        QTest::newRow("version 21") << u"Turn On"_s << 21 << 255 << true << u"hibernate()"_s;
+        QTest::newRow("other letter case") << u"tURN oN"_s << 21 << 0 << true << u"hibernate()"_s;
+        QTest::newRow("version 16 on battery") << u"Turn On"_s << 16 << 0 << true << u"hibernate()"_s;
+        QTest::newRow("version 14 on AC") << u"Turn On"_s << 14 << 1 << true << u"hibernate()"_s;
+        QTest::newRow("version 14 on battery") << u"Turn On"_s << 14 << 0 << true << u"suspend()"_s;
+        QTest::newRow("ME on AC") << u"Turn On"_s << 5 << 1 << true << u"hibernate()"_s;
+        QTest::newRow("NT 4 on AC") << u"Turn On"_s << 9 << 1 << true << u"suspend()"_s;
+        QTest::newRow("version 21 without hibernation") << u"Turn On"_s << 21 << 1 << false << u"suspend()"_s;
+        QTest::newRow("version 14 on AC without hibernation") << u"Turn On"_s << 14 << 1 << false << u"suspend()"_s;
     }
     void turnOnSleepsInsteadOfATimer()
     {
         QFETCH(QString, name);
         QFETCH(int, versionCode);
         QFETCH(int, acLine);
+        QFETCH(bool, hibernationAllowed);
         QFETCH(QString, sleep);
         Harness h;
         h.f.sim.fakes().versionCode = versionCode;
         h.f.sim.fakes().powerStatus.acLineStatus = static_cast<quint8>(acLine);
+        h.f.sim.setResult(u"hibernateAllowed"_s, hibernationAllowed);
         h.f.sim.clearCalls();
 
         const int id = h.request(Req(name, 0).when(at(12, 13, 6)));
@@ -891,10 +896,12 @@ private Q_SLOTS:
         QCOMPARE(h.f.prompt.shown, QStringList{});
         QCOMPARE(h.paneLines(), QStringList{});
         QStringList expected{u"enableShutdownPrivilege(true)"_s};
-        if (sleep == u"hibernate()"_s)
+        if (sleep == u"hibernate()"_s || !hibernationAllowed)
             expected << u"hibernateAllowed()"_s;
         expected << sleep << u"enableShutdownPrivilege(false)"_s;
         QCOMPARE(powerCalls(h.f.sim), expected);
+        QCOMPARE(h.f.logLines().filter(u" - Turn On: hibernation is not allowed here, standby instead"_s).size(),
+                 hibernationAllowed ? 0 : 1);
         const QStringList calls = h.f.sim.callTexts();
         QVERIFY(calls.indexOf(u"postChangeNotice(0)"_s) >= 0);
         QVERIFY(calls.indexOf(u"postChangeNotice(0)"_s) < calls.indexOf(sleep));
@@ -925,6 +932,16 @@ private Q_SLOTS:
             const QStringList log = h.f.logLines();
             QVERIFY(log.value(log.size() - 2).endsWith(u" - Hibernate"_s));
             QVERIFY(log.last().endsWith(u" - Hibernate."_s));
+        }
+        {
+            Harness h;   // no hibernation here: the question is about standby
+            h.f.sim.setResult(u"hibernateAllowed"_s, false);
+            h.f.prompt.answers = {true};
+            QVERIFY(h.setter().SetTask(form));
+            QCOMPARE(h.f.prompt.shown, QStringList{u"confirm: Nocturo: Do you want to put the computer into standby?"_s});
+            QVERIFY(h.f.sim.wasCalled(u"suspend"_s));
+            QVERIFY(!h.f.sim.wasCalled(u"hibernate"_s));
+            QCOMPARE(h.paneLines(), QStringList{u"12/12/2026, 08:00:00 : Standby"_s});
         }
         {
             Harness h;   // on battery before version 16: stand by
