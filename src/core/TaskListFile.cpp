@@ -1,10 +1,13 @@
 #include "core/TaskListFile.h"
 
 #include "core/DueTime.h"
+#include "core/MessagePane.h"
 #include "core/TaskColumns.h"
 #include "core/TaskList.h"
 #include "core/TaskNames.h"
 #include "platform/Platform.h"
+#include "settings/Language.h"
+#include "settings/LanguageSlots.h"
 #include "settings/Settings.h"
 #include "util/AtomicFile.h"
 #include "util/BackgroundFileWriter.h"
@@ -19,8 +22,30 @@
 
 namespace nct {
 
-bool addStoredTask(TaskRecord record, TaskList &list, const TaskNames &names, const QDateTime &now)
+namespace {
+// Why a stored schedule can never come due; empty when it can.
+QString neverDue(const TaskRecord &record)
 {
+    const double code = record.dayCode;
+    const double day = std::trunc(std::fabs(code));   // a monthly code counts by its whole part
+    if (code < 0 && code != -50 && (day < 1 || day > 31))
+        return QStringLiteral("day code %1 names no day of the month").arg(code);
+    if (code == -50 && (record.mask & 0x7FFFFFFF) == 0)
+        return QStringLiteral("no day of the month in mask %1").arg(record.mask);
+    if (code == 0 && (record.mask & 0x7F) == 0)
+        return QStringLiteral("no week day in mask %1").arg(record.mask);
+    return {};
+}
+} // namespace
+
+bool addStoredTask(TaskRecord record, TaskList &list, const TaskNames &names, const QDateTime &now,
+                   QString *whyDropped)
+{
+    auto drop = [whyDropped](const QString &why) {
+        if (whyDropped)
+            *whyDropped = why;
+        return false;
+    };
     // Masks of old files, and the day codes 8 and 9 they used.
     if (record.mask == 0) {
         if (record.dayCode == 0)
@@ -32,22 +57,24 @@ bool addStoredTask(TaskRecord record, TaskList &list, const TaskNames &names, co
     }
     if (record.dayCode == 8 || record.dayCode == 9)
         record.dayCode = 0;
+    if (const QString why = neverDue(record); !why.isEmpty())
+        return drop(why);
 
     const QTime time = timeOfValue(record.time);
     const quint32 interval =
         record.dayCode == 10
             ? ComputeDueInterval(0, static_cast<qint16>(time.minute()), static_cast<qint16>(time.second()), 0, 0, 10, now)
             : ComputeDueInterval(0, 0, 0, record.mask, record.time, record.dayCode, now);
-    if (interval == 0)
-        return false;   // its time has passed
+    if (interval == 0) {
+        const bool oneShot = record.dayCode > 10 && record.mask == 0;
+        return drop(oneShot ? QStringLiteral("its time has passed") : QStringLiteral("it never comes due"));
+    }
 
     Task task;
     task.name = record.name;
     task.parameter = record.parameter;
     if (record.dayCode < 0 && record.dayCode != -50) {
         const int day = static_cast<int>(std::fabs(record.dayCode));
-        if (day < 1 || day > 31)
-            return false;
         record.mask = static_cast<qint32>(1u << (day - 1));
     }
     setColumnsFromSchedule(task, {record.dayCode, record.time, record.mask}, list.labels());
@@ -121,9 +148,10 @@ bool TaskListFile::announceWrites()
     bool ok = true;
     for (const BackgroundFileWriter::Result &result : m_writer->takeResults()) {
         if (result.ok) {
+            m_failing = false;
             m_notices.postChangeNotice(static_cast<int>(ChangeNotice::TaskListSaved));
         } else {
-            m_log.handled(QStringLiteral("SaveTaskList"), result.error);
+            writeFailed(result.error);
             ok = false;
             m_writesFailed = true;
         }
@@ -140,7 +168,7 @@ bool TaskListFile::write(const TaskList &list, QDate today)
         for (const Task &task : list.tasks())
             records.append(recordOf(task, list.labels(), today));
     } catch (const std::exception &error) {
-        m_log.handled(QStringLiteral("SaveTaskList"), QString::fromUtf8(error.what()));
+        writeFailed(QString::fromUtf8(error.what()));
         return false;
     }
     if (m_windowMs > 0) {
@@ -149,11 +177,30 @@ bool TaskListFile::write(const TaskList &list, QDate today)
     }
     QString error;
     if (!writeFileAtomically(m_path, packTaskRecords(records), &error)) {
-        m_log.handled(QStringLiteral("SaveTaskList"), error);
+        writeFailed(error);
         return false;
     }
+    m_failing = false;
     m_notices.postChangeNotice(static_cast<int>(ChangeNotice::TaskListSaved));
     return true;
+}
+
+void TaskListFile::showFailuresOn(MessagePane *pane, const LanguageTexts *texts)
+{
+    m_failurePane = pane;
+    m_texts = texts;
+}
+
+// Each failure is logged; the pane tells the person once until a write succeeds again,
+// so a folder that stays unwritable does not flood it.
+void TaskListFile::writeFailed(const QString &error)
+{
+    m_log.handled(QStringLiteral("SaveTaskList"), error);
+    if (std::exchange(m_failing, true) || !m_failurePane)
+        return;
+    const QString failed = m_texts ? m_texts->text(slot::WordFailed) : QString();
+    m_failurePane->append(QFileInfo(m_path).fileName() + QLatin1Char(' ') + failed + QStringLiteral(" - ") + error,
+                          MessagePane::Color::Red);
 }
 
 int TaskListFile::LoadTaskList(TaskList &list, const TaskNames &names, const QDateTime &now)
@@ -172,9 +219,14 @@ int TaskListFile::LoadTaskList(TaskList &list, const TaskNames &names, const QDa
     const TaskRecordsRead read = unpackTaskRecords(bytes);
     int added = 0;
     list.beginBulkAdd();
-    for (const TaskRecord &record : read.records)
-        if (addStoredTask(record, list, names, now))
+    for (const TaskRecord &record : read.records) {
+        QString why;
+        if (addStoredTask(record, list, names, now, &why))
             ++added;
+        else
+            m_log.write(QStringLiteral("Task dropped from Nocturo.cfg: ") + record.name + QStringLiteral(" | ")
+                        + record.parameter + QStringLiteral(" - ") + why);
+    }
     list.endBulkAdd();
     if (read.damaged) {
         m_log.handled(QStringLiteral("LoadTaskList"),

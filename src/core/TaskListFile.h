@@ -24,14 +24,18 @@
 namespace nct {
 
 class BackgroundFileWriter;
+class LanguageTexts;
 class Log;
+class MessagePane;
 class TaskList;
 class TaskNames;
 namespace platform { class Notices; }
 
 // Adds one stored task to the list: completes old masks, computes its interval, drops
-// it when its time has passed, and arms its timer ("Turn On" has none). True when added.
-bool addStoredTask(TaskRecord record, TaskList &list, const TaskNames &names, const QDateTime &now);
+// it when its time has passed or it can never come due, and arms its timer ("Turn On"
+// has none). True when added; otherwise `whyDropped` says why.
+bool addStoredTask(TaskRecord record, TaskList &list, const TaskNames &names, const QDateTime &now,
+                   QString *whyDropped = nullptr);
 
 // The record a task stands for; throws std::runtime_error when a column cannot be read.
 TaskRecord recordOf(const Task &task, const ScheduleLabels &labels, QDate today);
@@ -59,13 +63,19 @@ public:
     void setGatherWindow(int ms) { m_windowMs = ms; }
     static constexpr int kDefaultGatherWindowMs = 25;
 
+    // Where failed writes are shown besides the log: one red line on `pane` when the
+    // writes start failing, the next only after one succeeded again. Null: nowhere.
+    void showFailuresOn(MessagePane *pane, const LanguageTexts *texts);
+
     // Reads the file into the list; returns the number of tasks added. A damaged file
-    // keeps the tasks read before the damage and is set aside beside itself.
+    // keeps the tasks read before the damage and is set aside beside itself. Every
+    // record that is not added gets a log line with the reason.
     int LoadTaskList(TaskList &list, const TaskNames &names, const QDateTime &now);
 
 private:
     bool write(const TaskList &list, QDate today);
     bool announceWrites();
+    void writeFailed(const QString &error);
     void setAside(const QByteArray &bytes);
 
     QString m_path;
@@ -79,6 +89,9 @@ private:
     QMetaObject::Connection m_resetWatch;
     QDate m_pendingDay;
     bool m_writesFailed = false;
+    MessagePane *m_failurePane = nullptr;
+    const LanguageTexts *m_texts = nullptr;
+    bool m_failing = false;   // the last write failed
     // Last: it is stopped (waiting for its last write) before the members above go.
     std::unique_ptr<BackgroundFileWriter> m_writer;
 };

@@ -3,6 +3,7 @@
 // files, 29 February in a year without it, and a save that cannot be written.
 
 #include "EngineFixture.h"
+#include "core/MessagePane.h"
 #include "core/TaskExport.h"
 #include "core/TaskListFile.h"
 #include "core/TaskRecord.h"
@@ -519,6 +520,88 @@ private Q_SLOTS:
         QCOMPARE(entries(f.engine->tasks()), before);
     }
 
+    // A record that is not read back says why in the log, one line each; the records
+    // after it are read as usual.
+    void droppedRecordsAreLogged_data()
+    {
+        QTest::addColumn<double>("dayCode");
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("day code -32") << -32.0 << 0 << u"day code -32 names no day of the month"_s;
+        QTest::newRow("day code -0.5") << -0.5 << 0 << u"day code -0.5 names no day of the month"_s;
+        QTest::newRow("month days, mask 0") << -50.0 << 0 << u"no day of the month in mask 0"_s;
+        QTest::newRow("month days, bit 31 only") << -50.0 << std::numeric_limits<qint32>::min()
+                                                 << u"no day of the month in mask -2147483648"_s;
+        QTest::newRow("week days, bit 7 only") << 0.0 << 128 << u"no week day in mask 128"_s;
+        QTest::newRow("a date that has passed") << toDateValue(QDate(2026, 12, 1)) << 0 << u"its time has passed"_s;
+        QTest::newRow("the same date, yearly")
+            << toDateValue(QDate(2026, 12, 1)) << 1 << QString();   // kept: next on 1 December 2027
+    }
+    void droppedRecordsAreLogged()
+    {
+        QFETCH(double, dayCode);
+        QFETCH(int, mask);
+        QFETCH(QString, reason);
+
+        test::EngineFixture f;
+        const double nine = timeValue(9, 0);
+        QVERIFY(test::writeAll(cfg(f), packTaskRecords({record(u"Message"_s, u"hello"_s, dayCode, nine, mask),
+                                                         record(u"Beep"_s, {}, 0.0, nine, 127)})));
+        f.start();
+        const QStringList dropped = f.logLines().filter(u" - Task dropped from Nocturo.cfg: "_s);
+        if (reason.isEmpty()) {
+            QCOMPARE(f.engine->tasks().count(), 2);
+            QCOMPARE(dropped, QStringList{});
+            return;
+        }
+        QCOMPARE(entries(f.engine->tasks()), QStringList{u"Beep||Daily|09:00:00|127|on"_s});
+        QCOMPARE(dropped.size(), 1);
+        QVERIFY2(dropped[0].endsWith(u" - Task dropped from Nocturo.cfg: Message | hello - "_s + reason),
+                 qPrintable(dropped[0]));
+    }
+
+    // Every failed write is logged; the pane shows one red line while the writes keep
+    // failing, and one again after a write succeeded in between.
+    void failedWritesShowOnThePane_data()
+    {
+        QTest::addColumn<int>("gatherWindowMs");
+        QTest::newRow("written at once") << 0;
+        QTest::newRow("written on the writer's thread") << 30;
+    }
+    void failedWritesShowOnThePane()
+    {
+        QFETCH(int, gatherWindowMs);
+        test::EngineFixture f;
+        f.start();
+        const test::TempFolder dir;
+        const QString folder = dir.file(u"gone"_s);   // not there: no write can succeed
+        MessagePane pane(*f.clock);
+        TaskListFile file(folder, f.engine->log(), f.sim.notices());
+        file.setGatherWindow(gatherWindowMs);
+        file.showFailuresOn(&pane, &f.engine->texts());
+        const auto save = [&] {
+            const bool saved = file.SaveTaskList(f.engine->tasks(), kSetAt.date());
+            return file.flush() && saved;
+        };
+        const auto failures = [&] { return f.logLines().filter(u" - SaveTaskList "_s).filter(u" - handled"_s).size(); };
+
+        QVERIFY(!save());
+        QVERIFY(!save());
+        QCOMPARE(failures(), 2);
+        QCOMPARE(pane.lines().size(), 1);
+        QCOMPARE(pane.lines()[0].color, MessagePane::Color::Red);
+        QVERIFY2(pane.lines()[0].text.startsWith(u"12/12/2026, 08:00:00 : Nocturo.cfg failed - "_s),
+                 qPrintable(pane.lines()[0].text));
+
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(save());
+        QCOMPARE(pane.lines().size(), 1);
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(!save());
+        QCOMPARE(pane.lines().size(), 2);
+        QCOMPARE(failures(), 3);
+    }
+
     void saveThatCannotBeWrittenKeepsTheOldFile_data()
     {
         QTest::addColumn<bool>("unreadableEntry");
@@ -606,7 +689,7 @@ private Q_SLOTS:
         QCOMPARE(notices(), 2);
 
         QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 3))) > 0);
-        f.engine.reset();   // the program ends with a change still gathered
+        f.destroy();   // the program ends with a change still gathered
         QCOMPARE(QFileInfo(cfg(f)).size(), 4 * 368);
     }
 
