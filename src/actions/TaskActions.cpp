@@ -432,7 +432,9 @@ QString TaskActions::captureFileName(const QDateTime &at)
 
 bool TaskActions::captureScreen(const Call &c)
 {
-    const QString path = QDir(m_s.settings->downloadDir).filePath(captureFileName(m_s.clock->now()));
+    const QString folder = m_s.settings->downloadDir;
+    downloadFolderReady(folder, *m_s.folders, *m_s.log, m_s.platform->isSimulated());
+    const QString path = QDir(folder).filePath(captureFileName(m_s.clock->now()));
     return checked(c.name, m_s.platform->display().captureScreen(path));
 }
 
@@ -495,7 +497,7 @@ bool TaskActions::sendMessage(const Call &c)
 bool TaskActions::download(const Call &c)
 {
     const QString folder = m_s.settings->downloadDir;
-    if (folder.isEmpty() || !QDir(folder).exists()) {
+    if (!downloadFolderReady(folder, *m_s.folders, *m_s.log, m_s.platform->isSimulated())) {
         m_s.log->write(QStringLiteral("Download - ") + c.parameter + QStringLiteral(" failed - Invalid download directory"));
         m_s.pane->append(m_s.names->name(TTaskKind::Download) + QStringLiteral(" - ") + c.parameter + QLatin1Char(' ')
                              + m_s.texts->text(slot::WordFailed) + QStringLiteral(" - ")

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/UserPrompt.h"
+#include "settings/ConfigFolder.h"
 #include "settings/Language.h"
 #include "settings/LanguageSlots.h"
 #include "settings/PasswordLock.h"
@@ -135,7 +136,8 @@ int ImportTasks(const QString &fileName, Services &s)
                 refuse(name, slot::ErrorKindUnavailable);
                 continue;
             }
-            if (kind == TTaskKind::Download && !QDir(s.settings->downloadDir).exists()) {
+            if (kind == TTaskKind::Download
+                && !downloadFolderReady(s.settings->downloadDir, *s.folders, *s.log, s.platform->isSimulated())) {
                 refuse(name, slot::ErrorNoDownloadFolder);
                 continue;
             }

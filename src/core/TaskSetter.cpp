@@ -96,7 +96,7 @@ bool TaskSetter::needsParameter(const QString &name) const
 
 bool TaskSetter::downloadFolderMissing() const
 {
-    return !QDir(m_s.settings->downloadDir).exists();
+    return !downloadFolderReady(m_s.settings->downloadDir, *m_s.folders, *m_s.log, m_s.platform->isSimulated());
 }
 
 bool TaskSetter::SetTask(const EntryForm &f)

@@ -73,6 +73,26 @@ bool ensureConfigFolder(const Folders &folders, const Log &log)
     return false;
 }
 
+bool downloadFolderReady(const QString &folder, const Folders &folders, const Log &log, bool simulated)
+{
+    if (folder.isEmpty())
+        return false;
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (folders.download.isEmpty() || QDir::cleanPath(folder) != QDir::cleanPath(folders.download))
+        return false;
+    if (simulated) {
+        log.write(QStringLiteral("Simulated: create the download folder ") + folder);
+        return true;
+    }
+    if (QDir().mkpath(folder)) {
+        log.write(QStringLiteral("Download folder created: ") + folder);
+        return true;
+    }
+    log.handled(QStringLiteral("Folders"), QStringLiteral("Cannot create ") + folder);
+    return false;
+}
+
 void migrateOldFiles(const Folders &folders, const Log &log)
 {
     const QDir program(folders.program);

@@ -28,6 +28,12 @@ Folders resolveFolders(const QString &programFolder, const QStringList &argument
 // Creates the configuration folder when missing; a failure is logged and the start goes on.
 bool ensureConfigFolder(const Folders &folders, const Log &log);
 
+// Whether downloads and screen captures can go into `folder` (the setting "DownloadDir").
+// The default one, the desktop's Downloads folder, is created when it is missing, as
+// on a fresh account; simulated, that is only logged. A folder the person chose is
+// never created.
+bool downloadFolderReady(const QString &folder, const Folders &folders, const Log &log, bool simulated);
+
 // Copies the list files of older versions from the program folder into the
 // configuration folder (never over an existing file) and renames "CustomEvents.ini".
 void migrateOldFiles(const Folders &folders, const Log &log);

@@ -12,6 +12,7 @@
 #include "util/FixedFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <ctime>
@@ -852,6 +853,31 @@ private Q_SLOTS:
         QVERIFY(!f.engine->setter().SetTask(QString(), QString(), 1000));
         QCOMPARE(f.engine->tasks().count(), 0);
         QCOMPARE(f.logLines().filter(u" - Language Short.lng is incomplete: task names of slots 51, "_s).size(), 1);
+    }
+
+    // A fresh account has no Downloads folder yet: Download tasks are still taken, the
+    // folder being made when it is needed (here, simulated, only logged).
+    void downloadWithoutTheDefaultFolderYet()
+    {
+        test::EngineFixture f;
+        const test::TempFolder home;
+        const QByteArray realHome = qgetenv("HOME");
+        const QByteArray realConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        f.start();
+        qputenv("HOME", realHome);
+        if (!realConfigHome.isEmpty())
+            qputenv("XDG_CONFIG_HOME", realConfigHome);
+        const QString downloads = home.file(u"Downloads/"_s);
+        QCOMPARE(f.engine->settings().downloadDir, downloads);
+
+        const int id = f.engine->setter().SetTaskFromRequest(
+            Req(u"Download"_s, 2).offset(0, 15, 0).param(u"http://127.0.0.1:1/file"_s));
+        QVERIFY2(id > 0, qPrintable(QString::number(id)));
+        QVERIFY(f.engine->setter().SetTask(Form(u"Download"_s, 2).offset(0, 5, 0).param(u"http://127.0.0.1:1/f"_s)));
+        QCOMPARE(f.logLines().filter(u" - Simulated: create the download folder "_s + downloads).size(), 2);
+        QVERIFY(!QFileInfo::exists(downloads));
     }
 
     // ---- "Turn On" ----

@@ -2,13 +2,17 @@
 // and the values of "Settings.ini".
 
 #include "TestSupport.h"
+#include "settings/ConfigFolder.h"
 #include "settings/RegStore.h"
 #include "settings/Settings.h"
 #include "util/Log.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace nct;
+using namespace Qt::StringLiterals;
 
 namespace {
 const QByteArray kHeader = "Windows Registry Editor Version 5.00\r\n\r\n"
@@ -172,6 +176,53 @@ private Q_SLOTS:
         f.read(QByteArray());
         SettingsStore(*f.store, f.log).writeLanguage(QStringLiteral("German.lng"));
         QVERIFY(!f.store->keyExists(kSettingsKey));
+    }
+
+    // Downloads and screen captures go into the download folder: the desktop's Downloads
+    // folder is made when a fresh account has none yet (only logged when simulated); a
+    // folder the person chose is never made.
+    void downloadFolderReady_data()
+    {
+        QTest::addColumn<QString>("folder");     // relative to the test's folder; "" none
+        QTest::addColumn<bool>("simulated");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<bool>("exists");        // afterwards
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("default, missing") << u"home/Downloads"_s << false << true << true
+                                          << u"Download folder created: "_s;
+        QTest::newRow("default, missing, simulated") << u"home/Downloads"_s << true << true << false
+                                                     << u"Simulated: create the download folder "_s;
+        QTest::newRow("default, cannot be made") << u"file/Downloads"_s << false << false << false
+                                                 << u"Folders Cannot create "_s;
+        QTest::newRow("chosen, missing") << u"chosen"_s << false << false << false << QString();
+        QTest::newRow("chosen, there") << u"there"_s << false << true << true << QString();
+        QTest::newRow("none") << QString() << false << false << false << QString();
+    }
+    void downloadFolderReady()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, simulated);
+        QFETCH(bool, ready);
+        QFETCH(bool, exists);
+        QFETCH(QString, logged);
+        Fixture f;
+        QVERIFY(test::writeAll(f.dir.file(u"file"_s), "not a folder"));
+        QVERIFY(QDir(f.dir.path()).mkdir(u"there"_s));
+        Folders folders;
+        folders.download = f.dir.file(u"home/Downloads/"_s);
+        if (folder == u"file/Downloads"_s)
+            folders.download = f.dir.file(folder) + u'/';
+        const QString path = folder.isEmpty() ? QString() : f.dir.file(folder) + u'/';
+
+        QCOMPARE(nct::downloadFolderReady(path, folders, f.log, simulated), ready);
+        QCOMPARE(QFileInfo(f.dir.file(folder)).isDir() && !folder.isEmpty(), exists);
+        const QStringList lines = f.logLines().mid(1);   // after the log's header
+        if (logged.isEmpty()) {
+            QCOMPARE(lines, QStringList{});
+        } else {
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines[0].contains(u" - "_s + logged + path), qPrintable(lines[0]));
+        }
     }
 
     void advancedSettings_data()
