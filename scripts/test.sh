@@ -4,4 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh "$@"
+# Here a test whose peer tool (Xvfb, dbus-daemon, dbusmock, ip, …) is missing fails
+# instead of skipping, so a machine without one cannot pass.
+export NOCTURO_REQUIRE_PEERS=1
 ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)"

@@ -486,7 +486,7 @@ private Q_SLOTS:
         // A system interpreter: one under root's home cannot be run by the other user.
         const QString python = QStandardPaths::findExecutable(u"python3"_s, {u"/usr/bin"_s, u"/bin"_s, u"/usr/local/bin"_s});
         if (setpriv.isEmpty() || python.isEmpty())
-            QSKIP("setpriv or a system python3 is not installed");
+            NCT_PEER_MISSING(u"setpriv or a system python3 is not installed"_s);
         const QStringList asOther{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, python, u"-c"_s};
         QProcess probe;
         probe.start(setpriv, asOther + QStringList{u"print('ok')"_s});

@@ -113,7 +113,7 @@ private Q_SLOTS:
     void changeNotice()
     {
         if (m_busAddress.isEmpty())
-            QSKIP("dbus-daemon is not installed");
+            NCT_PEER_MISSING(u"dbus-daemon is not installed"_s);
         QDBusConnection watcherBus = QDBusConnection::connectToBus(m_busAddress, u"watcher"_s);
         QVERIFY(watcherBus.isConnected());
         NoticeWatcher watcher;

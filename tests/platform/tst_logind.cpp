@@ -1,7 +1,7 @@
 // Power, sleep notices, the battery and the screen saver service of the real Linux
 // platform, end to end against python-dbusmock's logind and UPower on a private bus that
 // this test starts. The real system bus is never touched: the bus address is set before
-// anything in this process uses it, and every test skips when the private bus is missing.
+// anything in this process uses it, and every test stops when the private bus is missing.
 
 #include "MockBus.h"
 #include "TestSupport.h"
@@ -148,7 +148,7 @@ private Q_SLOTS:
     void init()
     {
         if (!m_skip.isEmpty())
-            QSKIP(qPrintable(m_skip));
+            NCT_PEER_MISSING(m_skip);
         mock(kLogind, kLogindPath, u"ClearCalls"_s);
     }
 

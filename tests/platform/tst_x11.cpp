@@ -139,7 +139,7 @@ private Q_SLOTS:
     void init()
     {
         if (!m_skip.isEmpty())
-            QSKIP(qPrintable(m_skip));
+            NCT_PEER_MISSING(m_skip);
     }
 
     void cleanup()

@@ -44,6 +44,11 @@ QString languageFolder()
     return fromEnv.isEmpty() ? QDir::currentPath() + QStringLiteral("/Language") : fromEnv;
 }
 
+bool peersRequired()
+{
+    return qEnvironmentVariable("NOCTURO_REQUIRE_PEERS") == QLatin1String("1");
+}
+
 BlockedWrites::BlockedWrites(Kind kind, QString folder, qint64 fileSizeLimit)
     : m_kind(kind), m_folder(std::move(folder))
 {

@@ -1,9 +1,11 @@
 #pragma once
-// Shared helpers of the tests: temporary folders and whole-file reads and writes.
+// Shared helpers of the tests: temporary folders, whole-file reads and writes, and the
+// rule for tests whose peer tool (Xvfb, dbus-daemon, dbusmock, ip, …) is missing.
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace nct::test {
 
@@ -24,6 +26,10 @@ bool writeAll(const QString &path, const QByteArray &bytes);
 QStringList readLines(const QString &path);
 // The folder of the shipped language files (the source tree's Language/).
 QString languageFolder();
+
+// True when a missing peer tool must fail the test rather than skip it:
+// NOCTURO_REQUIRE_PEERS=1, which scripts/test.sh (and so CI) sets.
+bool peersRequired();
 
 // Makes writes fail while it lives: either a folder is made read-only (which root
 // ignores, so active() tells), or the process may not grow a file beyond a few bytes
@@ -48,3 +54,13 @@ private:
 };
 
 } // namespace nct::test
+
+// Ends the current test function because a tool or server it needs is missing: a failure
+// under NOCTURO_REQUIRE_PEERS=1, a skip with the reason in a developer's quick run.
+#define NCT_PEER_MISSING(reason)                                                                   \
+    do {                                                                                           \
+        const QString nctPeerReason_ = (reason);                                                   \
+        if (::nct::test::peersRequired())                                                          \
+            QFAIL(qPrintable(nctPeerReason_ + QStringLiteral(" (NOCTURO_REQUIRE_PEERS=1)")));      \
+        QSKIP(qPrintable(nctPeerReason_));                                                         \
+    } while (false)
