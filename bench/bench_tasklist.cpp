@@ -76,7 +76,12 @@ void run(int count)
 
     const double tick = medianMicroseconds(200, [&] { engine.scheduler().monitorTick(); });
     engine.scheduler().stop();
-    const double save = medianMicroseconds(20, [&] { engine.taskFile().SaveTaskList(list, clock.now().date()); });
+    // The whole write of the file: packing, writing, syncing and renaming, not only the
+    // scheduling of a gathered write.
+    const double save = medianMicroseconds(20, [&] {
+        engine.taskFile().SaveTaskList(list, clock.now().date());
+        engine.taskFile().flush();
+    });
     const double load = medianMicroseconds(10, [&] {
         list.clear();
         engine.taskFile().LoadTaskList(list, engine.taskNames(), clock.now());
