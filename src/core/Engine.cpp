@@ -100,6 +100,8 @@ Engine::StartResult Engine::start()
     const platform::SystemInfo &system = m_platform.system();
     m_log = Log(m_folders.log, {system.versionName(), system.servicePackText(), system.is64Bit()}, &m_clock);
     ensureConfigFolder(m_folders, m_log);
+    for (const QString &note : m_platform.startNotes())
+        m_log.write(note);
     migrateOldFiles(m_folders, m_log);
     m_history = std::make_unique<ParameterHistory>(m_folders.config, m_log);
     m_history->load();

@@ -216,6 +216,8 @@ public:
     virtual Devices &devices() = 0;
 
     virtual bool isSimulated() const = 0;
+    // Lines for the log as soon as it is open: what the platform decided at start.
+    virtual QStringList startNotes() const { return {}; }
     // Why the last failing call failed, for the log.
     QString lastError() const { return m_lastError; }
     void setLastError(const QString &text) { m_lastError = text; }

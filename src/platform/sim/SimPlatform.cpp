@@ -1,6 +1,7 @@
 #include "platform/sim/SimPlatform.h"
 
 #include "platform/UdpSend.h"
+#include "platform/sim/SimNetworkGate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,14 +10,6 @@ namespace nct::platform {
 
 namespace {
 QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
-
-// A simulated instance may send for real only inside a network namespace of its own.
-bool privateNetworkNamespace()
-{
-    const QString own = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
-    const QString host = QFileInfo(QStringLiteral("/proc/1/ns/net")).symLinkTarget();
-    return !own.isEmpty() && !host.isEmpty() && own != host;
-}
 } // namespace
 
 QString SimPlatform::Call::text() const
@@ -26,19 +19,25 @@ QString SimPlatform::Call::text() const
 
 SimPlatform::SimPlatform(QObject *parent) : Platform(parent)
 {
+    // Decided once: a test's namespace does not change under a running instance.
     if (qEnvironmentVariable("NOCTURO_SIM_NETWORK") == QLatin1String("1")) {
-        m_realNetwork = privateNetworkNamespace();
-        if (!m_realNetwork)
-            m_pendingNotice = QStringLiteral(
-                "NOCTURO_SIM_NETWORK ignored: this is the host's network namespace");
+        const SimNetworkGate gate = judgeNetworkNamespace();
+        m_realNetwork = gate.open;
+        if (gate.open)
+            m_startNote = QStringLiteral("Simulated network: real sends inside this test namespace (") + gate.reason + QLatin1Char(')');
+        else
+            m_startNote = QStringLiteral("Simulated network: NOCTURO_SIM_NETWORK ignored: ") + gate.reason;
     }
+}
+
+QStringList SimPlatform::startNotes() const
+{
+    return m_startNote.isEmpty() ? QStringList() : QStringList{m_startNote};
 }
 
 void SimPlatform::setReporter(std::function<void(const QString &)> reporter)
 {
     m_reporter = std::move(reporter);
-    if (m_reporter && !m_pendingNotice.isEmpty())
-        m_reporter(std::exchange(m_pendingNotice, QString()));
 }
 
 QStringList SimPlatform::callTexts() const
@@ -196,7 +195,8 @@ bool SimPlatform::sendDatagram(const QByteArray &data, const QString &host, quin
                            {host.isEmpty() ? QStringLiteral("255.255.255.255") : host,
                             QString::number(port), QString::number(data.size())});
     Datagram d{host, port, data, false};
-    if (ok && (m_realNetwork || (!host.isEmpty() && isLoopbackHost(host)))) {
+    const bool loopback = !host.isEmpty() && isLoopbackHost(host);
+    if (ok && (m_realNetwork || loopback)) {
         QString error;
         d.sent = sendUdpDatagram(data, host, port, &error);
         if (!d.sent) {
@@ -204,6 +204,11 @@ bool SimPlatform::sendDatagram(const QByteArray &data, const QString &host, quin
             m_datagrams.append(d);
             return false;
         }
+        // Only the test namespace's sends leave the computer's own addresses: say so.
+        if (!loopback && m_reporter)
+            m_reporter(QStringLiteral("Simulated network: sent for real to ")
+                       + (host.isEmpty() ? QStringLiteral("255.255.255.255") : host) + QLatin1Char(':')
+                       + QString::number(port));
     }
     m_datagrams.append(d);
     return ok;

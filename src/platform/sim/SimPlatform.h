@@ -92,6 +92,8 @@ public:
     SystemSettings &settings() override { return *this; }
     Devices &devices() override { return *this; }
     bool isSimulated() const override { return true; }
+    // With NOCTURO_SIM_NETWORK=1: whether datagrams really leave, and why.
+    QStringList startNotes() const override;
 
     // SystemInfo
     int versionCode() const override { return m_fakes.versionCode; }
@@ -187,7 +189,7 @@ public:
         QString host;
         quint16 port = 0;
         QByteArray data;
-        bool sent = false;   // true when it really left through a loopback socket
+        bool sent = false;   // true when it really left (loopback, or inside a test namespace)
     };
     const QList<Datagram> &datagrams() const { return m_datagrams; }
 
@@ -200,7 +202,7 @@ private:
     QList<Datagram> m_datagrams;
     std::function<void(const QString &)> m_reporter;
     bool m_realNetwork = false;
-    QString m_pendingNotice;
+    QString m_startNote;
     qint64 m_nextPid = 10000;
 };
 
