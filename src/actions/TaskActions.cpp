@@ -379,12 +379,11 @@ bool TaskActions::closeApplication(const Call &c)
 
 // ---- shell, drives, screen -------------------------------------------------------
 
+// The parameter is a file system, folder or file as it stands: a drive letter's ":"
+// would only make a path that does not exist.
 bool TaskActions::defragmenter(const Call &c)
 {
-    QString drive = c.parameter;
-    if (drive.size() == 1)
-        drive += QLatin1Char(':');
-    return checked(c.name, m_s.platform->shell().defragment(drive));
+    return checked(c.name, m_s.platform->shell().defragment(c.parameter));
 }
 
 bool TaskActions::emptyRecycleBin(const Call &c)

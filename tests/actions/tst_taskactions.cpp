@@ -151,8 +151,8 @@ private Q_SLOTS:
         QTest::newRow("Close Application, no such window")
             << u"Close Application"_s << u"Mail"_s << QStringList{u"window"_s} << none
             << QStringList{u"Close Application Mail failed"_s} << failed(u"Close Application Mail"_s);
-        QTest::newRow("Defragmenter, a drive letter") << u"Defragmenter"_s << u"C"_s << none
-                                                      << QStringList{u"defragment(C:)"_s}
+        QTest::newRow("Defragmenter, one letter as it is") << u"Defragmenter"_s << u"C"_s << none
+                                                           << QStringList{u"defragment(C)"_s}
                                                       << QStringList{u"Defragmenter C"_s} << ok(u"Defragmenter C"_s);
         QTest::newRow("Defragmenter, a device") << u"Defragmenter"_s << u"/dev/sda1"_s << none
                                                 << QStringList{u"defragment(/dev/sda1)"_s}

@@ -228,6 +228,24 @@ private Q_SLOTS:
         qunsetenv("NCT_ARGV_FILE");
     }
 
+    // The defragmenter gets its parameter after "--": one that starts with "-" is a
+    // file system's name, never an option.
+    void defragmenterEndsTheOptions()
+    {
+        test::TempFolder dir;
+        const QString out = dir.file(u"argv"_s);
+        QVERIFY(QDir(dir.path()).mkdir(u"bin"_s));
+        QVERIFY(QFile::link(QCoreApplication::applicationFilePath(), dir.file(u"bin/e4defrag"_s)));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.file(u"bin"_s)) + ':' + path);
+        qputenv("NCT_ARGV_FILE", QFile::encodeName(out));
+        platform::LinuxPlatform real;
+        QVERIFY2(real.shell().defragment(u"-c"_s), qPrintable(real.lastError()));
+        QCOMPARE(readArgv(out).mid(1), (QStringList{u"--"_s, u"-c"_s}));
+        qputenv("PATH", path);
+        qunsetenv("NCT_ARGV_FILE");
+    }
+
     // Everything inside the trash folders goes, links included; what a link points to stays.
     void emptyTrash()
     {

@@ -105,7 +105,8 @@ bool LinuxShellActions::closeCd(QChar driveLetter)
 }
 
 // e4defrag takes a file system, a folder or a file; the parameter is passed as one
-// argument, never through a shell.
+// argument, never through a shell, after "--" so that one starting with "-" is never
+// read as an option.
 bool LinuxShellActions::defragment(const QString &drive)
 {
     const QString tool = QStandardPaths::findExecutable(
@@ -114,7 +115,7 @@ bool LinuxShellActions::defragment(const QString &drive)
             + QStringList{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     if (tool.isEmpty())
         return fail(QStringLiteral("e4defrag not found"));
-    const QStringList arguments = drive.isEmpty() ? QStringList() : QStringList{drive};
+    const QStringList arguments = drive.isEmpty() ? QStringList() : QStringList{QStringLiteral("--"), drive};
     return LinuxLauncher::startDetached(m_owner, tool, arguments) != 0;
 }
 
