@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
   libgl-dev libegl-dev libxkbcommon-dev
   libx11-dev libxext-dev libxtst-dev libxss-dev libasound2-dev libpam0g-dev libsodium-dev
+  # the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers
+  clang libclang-rt-14-dev
   # running headless and the tests' peers
   dbus dbus-x11 python3 python3-dbusmock xvfb xauth socat iproute2
   # the defragmenter that the "Defragmenter" task starts; the desktop's opener for

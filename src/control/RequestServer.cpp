@@ -1,5 +1,6 @@
 #include "control/RequestServer.h"
 
+#include "control/RequestFrame.h"
 #include "core/Engine.h"
 #include "platform/PeerCredentials.h"
 #include "platform/PrivateFolder.h"
@@ -35,11 +36,6 @@ bool clearStaleSocket(const QString &path, QString *error)
     }
     QLocalServer::removeServer(path);
     return true;
-}
-
-quint32 le32(const char *p)
-{
-    return qFromLittleEndian<quint32>(p);
 }
 } // namespace
 
@@ -130,23 +126,15 @@ void RequestServer::readFrames(QLocalSocket *socket)
         return;   // the outer call reads on once its answer is out
     QPointer<QLocalSocket> guard(socket);
     while (guard && guard->state() == QLocalSocket::ConnectedState) {
-        char header[kHeaderSize];
-        if (guard->peek(header, kHeaderSize) < kHeaderSize)
-            return;
-        const quint32 length = le32(header);
-        if (length < kMinLength || length > kMaxLength) {
+        const qsizetype size = RequestFrame::frameSize(guard->peek(RequestFrame::kHeaderSize));
+        if (size < 0) {
             guard->abort();   // closed without an answer
             guard->deleteLater();
             return;
         }
-        if (guard->bytesAvailable() < static_cast<qint64>(kHeaderSize) + length)
+        if (size == 0 || guard->bytesAvailable() < size)
             return;
-        const QByteArray frame = guard->read(kHeaderSize + length);
-        LocalRequest request;
-        request.message = le32(frame.constData() + 4);
-        request.code = le32(frame.constData() + 8);
-        request.argument = qFromLittleEndian<qint64>(frame.constData() + 12);
-        request.payload = frame.mid(20);
+        const LocalRequest request = RequestFrame::decode(guard->read(size));
         m_busy.insert(socket);
         const qint32 answer = m_handler.handle(request);
         m_busy.remove(socket);
