@@ -13,17 +13,22 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <system_error>
 
 using namespace nct;
 
 namespace {
-// An event handler that fails as an unguarded one would.
+// An event handler that fails as an unguarded one would: after a failed system call
+// (errno then tells why), or with errno left over from some earlier call.
 class Thrower : public QObject {
 public:
+    bool systemCallFailed = false;
     bool event(QEvent *e) override
     {
         if (e->type() == QEvent::User) {
             errno = ENOENT;
+            if (systemCallFailed)
+                throw std::system_error(errno, std::generic_category(), "List index out of bounds (3)");
             throw std::runtime_error("List index out of bounds (3)");
         }
         return QObject::event(e);
@@ -115,15 +120,29 @@ private Q_SLOTS:
     }
 
     // An exception that escapes an event handler is logged with the receiver's name and
-    // the program goes on with the next event.
+    // the program goes on with the next event. The system's error text follows only
+    // when a system call's failure raised it: errno alone may be left from any call.
+    void uncaughtErrorsAreLoggedAndTheProgramGoesOn_data()
+    {
+        QTest::addColumn<bool>("systemCallFailed");
+        QTest::addColumn<QStringList>("after");   // the lines after the header
+        const QString error = QStringLiteral("CPUTimer List index out of bounds (3)");
+        QTest::newRow("a failed system call") << true
+                                              << QStringList{error + QStringLiteral(": No such file or directory"),
+                                                             QStringLiteral("No such file or directory")};
+        QTest::newRow("errno left from before") << false << QStringList{error};
+    }
     void uncaughtErrorsAreLoggedAndTheProgramGoesOn()
     {
+        QFETCH(bool, systemCallFailed);
+        QFETCH(QStringList, after);
         test::TempFolder dir;
         const Log log(dir.file(QStringLiteral("nct.log")), {});
         auto *app = static_cast<GuardedApplication<QCoreApplication> *>(QCoreApplication::instance());
         app->setLog(&log);
 
         Thrower thrower;
+        thrower.systemCallFailed = systemCallFailed;
         thrower.setObjectName(QStringLiteral("CPUTimer"));
         bool nextEventRan = false;
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
