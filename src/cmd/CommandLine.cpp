@@ -26,6 +26,13 @@ qsizetype indexOfOption(const QStringList &words, const QString &option)
     return -1;
 }
 
+// Only a word alone asks for help, so "--param -h" stays a parameter.
+bool isHelpWord(const QString &word)
+{
+    return word.compare(QLatin1String("--help"), Qt::CaseInsensitive) == 0
+           || word.compare(QLatin1String("-h"), Qt::CaseInsensitive) == 0;
+}
+
 bool isOptionWord(const QString &word)
 {
     return word.startsWith(QLatin1String("--"));
@@ -208,7 +215,12 @@ ParsedCommandLine parseCommandLine(const QString &rawCommandLine)
         return parsed;
     }
     try {
-        parseWords(splitWords(line.mid(space + 1)), parsed);
+        const QStringList words = splitWords(line.mid(space + 1));
+        if (words.size() == 1 && isHelpWord(words[0])) {
+            parsed.help = true;
+            return parsed;
+        }
+        parseWords(words, parsed);
     } catch (const UnexpectedError &) {
         parsed.result = 0;
     }
@@ -256,6 +268,22 @@ QStringList usageLines()
                            "[--target <target_comp>] [--password <password>]")};
 }
 
+QStringList helpLines()
+{
+    return usageLines()
+           + QStringList{
+               QString(),
+               QStringLiteral("Sets one task in the running Nocturo. When none runs, nctcmd starts \"nocturo\""),
+               QStringLiteral("first: from the \"Path\" folder of the machine-wide settings, else from the folder"),
+               QStringLiteral("of nctcmd, else from PATH; never from the current folder."),
+               QStringLiteral("Warning: the program started this way runs without --simulate, so its tasks"),
+               QStringLiteral("really act on this computer (turn it off, restart it, ...). Set NOCTURO_SIMULATE=1"),
+               QStringLiteral("to start a simulated one."),
+               QStringLiteral("Errors print one line \"Error - ...\"; the exit code is 0 except when the"),
+               QStringLiteral("program's socket cannot be trusted (then nothing is sent)."),
+           };
+}
+
 QString parseErrorMessage(int result)
 {
     switch (result) {
@@ -301,6 +329,8 @@ QStringList runCommandLine(const QString &rawCommandLine, TNCTController &contro
     const ParsedCommandLine parsed = parseCommandLine(rawCommandLine);
     if (parsed.usage)
         return usageLines();
+    if (parsed.help)
+        return helpLines();
     auto line = [](const QString &message) {
         return message.isEmpty() ? QStringList() : QStringList{message};
     };

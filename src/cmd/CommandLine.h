@@ -18,6 +18,7 @@ struct ParsedCommandLine {
     // after it keep their start values.
     int result = 1;
     bool usage = false;        // no arguments at all: print the usage lines
+    bool help = false;         // "--help" or "-h" alone: print the help lines
     QString task;
     QString parameter;
     QString password;
@@ -44,13 +45,15 @@ TTaskRequest buildTaskRequest(const ParsedCommandLine &parsed);
 TIdleTaskRequest buildIdleRequest(const ParsedCommandLine &parsed);
 
 QStringList usageLines();
+// The usage lines and what a person should know before the first run.
+QStringList helpLines();
 // The messages for the results; empty when the result prints nothing.
 QString parseErrorMessage(int result);
 QString taskResultMessage(int result);
 QString idleResultMessage(int result);
 
-// The whole run of one command line; returns the lines to print (none, one, or the
-// two usage lines).
+// The whole run of one command line; returns the lines to print (none, one, the two
+// usage lines or the help lines). UntrustedSocket from the controller passes through.
 QStringList runCommandLine(const QString &rawCommandLine, TNCTController &controller);
 
 } // namespace nct

@@ -1,5 +1,6 @@
 #include "cmd/NCTController.h"
 
+#include "control/SocketFolder.h"
 #include "settings/RegStore.h"
 #include "settings/Settings.h"
 #include "util/Win1252.h"
@@ -8,12 +9,16 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 namespace nct {
@@ -26,10 +31,27 @@ constexpr int kAnswerTimeoutMs = 60000;
 constexpr int kStartWaitMs = 5000;
 constexpr int kStartPollMs = 50;
 
+// False when nothing listens. Throws UntrustedSocket, before anything is written, when the
+// folder or the program at the other end is not this user's alone.
 bool connectTo(QLocalSocket &socket)
 {
+    QString reason;
+    switch (checkSocketFolder(socketFolder(), &reason)) {
+    case FolderTrust::Missing:
+        return false;
+    case FolderTrust::Unsafe:
+        throw UntrustedSocket{reason};
+    case FolderTrust::Private:
+        break;
+    }
     socket.connectToServer(TNCTController::socketPath());
-    return socket.waitForConnected(kConnectTimeoutMs);
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return false;
+    if (!isOwnPeer(socket.socketDescriptor(), &reason)) {
+        socket.abort();
+        throw UntrustedSocket{reason};
+    }
+    return true;
 }
 
 QString machineStorePath()
@@ -44,6 +66,40 @@ bool isProgramFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
+}
+
+// Starts `program` without arguments, its standard input, output and error on /dev/null
+// and in a new session, so that it holds none of our pipes (a script's `$(nctcmd …)` ends
+// with nctcmd) and no terminal of ours.
+bool startDetached(const QString &program)
+{
+    const QByteArray path = QFile::encodeName(program);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    bool ok = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0
+              && posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0
+              && posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0
+              && posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK
+                                                           | POSIX_SPAWN_SETSIGDEF) == 0
+              && posix_spawnattr_setsigmask(&attributes, &none) == 0
+              && posix_spawnattr_setsigdefault(&attributes, &all) == 0;
+    if (ok) {
+        char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
+        pid_t pid = 0;
+        ok = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ) == 0;
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return ok;
 }
 
 } // namespace
@@ -99,23 +155,35 @@ int TNCTController::startMainProgram()
     } catch (const RegistryError &) {
         return 0;
     }
+    const QString program = findMainProgram(installed);
+    if (program.isEmpty())
+        return -1;
+    // Whether it really starts shows in the request that follows.
+    startDetached(program);
+    const QDeadlineTimer deadline(kStartWaitMs);
+    while (!deadline.hasExpired() && !isMainProgramRunning())
+        QThread::msleep(kStartPollMs);
+    return 1;
+}
+
+QString TNCTController::findMainProgram(const QString &installedFolder)
+{
     const QString name = QStringLiteral("nocturo");
-    QStringList candidates;
-    if (!installed.isEmpty())
-        candidates << QDir(installed).filePath(name);
-    candidates << QDir::current().filePath(name)
-               << QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    for (const QString &program : std::as_const(candidates)) {
-        if (!isProgramFile(program))
-            continue;
-        // Whether it really starts shows in the request that follows.
-        QProcess::startDetached(program, {});
-        const QDeadlineTimer deadline(kStartWaitMs);
-        while (!deadline.hasExpired() && !isMainProgramRunning())
-            QThread::msleep(kStartPollMs);
-        return 1;
+    QStringList folders;
+    if (QDir::isAbsolutePath(installedFolder))
+        folders << installedFolder;
+    folders << QCoreApplication::applicationDirPath();
+    for (const QString &folder : std::as_const(folders)) {
+        const QString program = QDir(folder).filePath(name);
+        if (isProgramFile(program))
+            return program;
     }
-    return -1;
+    QStringList path;
+    const QStringList entries = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &entry : entries)
+        if (QDir::isAbsolutePath(entry))
+            path << entry;
+    return path.isEmpty() ? QString() : QStandardPaths::findExecutable(name, path);
 }
 
 const QStringList &TNCTController::taskNames()
@@ -154,13 +222,7 @@ bool TNCTController::taskNeedsParameter(const QString &name)
 
 QString TNCTController::socketPath()
 {
-    QString folder = qEnvironmentVariable("NOCTURO_RUNTIME_DIR");
-    if (folder.isEmpty()) {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        folder = runtime.isEmpty() ? QStringLiteral("/tmp/nocturo-") + QString::number(::getuid())
-                                   : runtime + QStringLiteral("/nocturo");
-    }
-    return QDir(folder).filePath(QStringLiteral("TfrmNocturo"));
+    return socketFilePath();
 }
 
 int TNCTController::sendCopyData(quint32 code, const QByteArray &payload)

@@ -13,6 +13,13 @@
 
 namespace nct {
 
+// Thrown by every operation that reaches the program when its socket cannot be trusted:
+// the folder belongs to another user or others may reach it, or the program at the other
+// end runs under another user id. Nothing has been sent then.
+struct UntrustedSocket {
+    QString reason;
+};
+
 class TNCTController : public QObject {
     Q_OBJECT
 
@@ -40,15 +47,20 @@ public:
 
     virtual bool isMainProgramRunning();
     // 1 when the program was found and started (then waited for, up to 5 s); -1 when no
-    // program file was found; 0 when the machine-wide store cannot be read.
+    // program file was found; 0 when the machine-wide store cannot be read. The program
+    // runs in a session of its own with nothing of this one's terminal or pipes.
     virtual int startMainProgram();
+    // The program to start: "nocturo" in the machine-wide "Path" folder, else beside this
+    // program, else in a folder of PATH; never in the current folder (a relative "Path"
+    // or PATH entry is skipped). Empty when there is none.
+    static QString findMainProgram(const QString &installedFolder);
 
     // The task names a request may carry (compared without regard to case).
     static const QStringList &taskNames();
     static bool isKnownTaskName(const QString &name);
     static bool taskNeedsParameter(const QString &name);
 
-    // Where the running program listens.
+    // Where the running program listens (the same routine as the program's).
     static QString socketPath();
 
 protected:

@@ -230,6 +230,12 @@ private Q_SLOTS:
         const QStringList none;
         QTest::newRow("no arguments") << u"nctcmd"_s << true << 1 << 1 << 1 << usageLines() << none;
         QTest::newRow("only spaces after the name") << u"  nctcmd    "_s << true << 1 << 1 << 1 << usageLines() << none;
+        QTest::newRow("help") << u"nctcmd --help"_s << false << 1 << 1 << 1 << helpLines() << none;
+        QTest::newRow("help, short and in capitals") << u"nctcmd -H"_s << false << 1 << 1 << 1 << helpLines() << none;
+        QTest::newRow("help with other words is no help")
+            << u"nctcmd --help --task Beep"_s << true << 1 << 1 << 1 << none << QStringList{u"running?"_s, u"task"_s};
+        QTest::newRow("-h as a parameter")
+            << u"nctcmd --task Message --param -h"_s << true << 1 << 1 << 1 << none << QStringList{u"running?"_s, u"task"_s};
         QTest::newRow("success prints nothing")
             << u"nctcmd --task Turn Off --in 60"_s << true << 1 << 1 << 17 << none
             << QStringList{u"running?"_s, u"task"_s};

@@ -1,6 +1,7 @@
 // The nctcmd program itself: the frames it sends to a listening program, the messages it
 // prints for the answers, and how it behaves when nothing listens.
 
+#include "TestSupport.h"
 #include "core/IdleTaskRequest.h"
 #include "core/TaskRequest.h"
 #include "settings/RegStore.h"
@@ -11,9 +12,16 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace nct;
 using namespace Qt::StringLiterals;
@@ -72,18 +80,23 @@ private:
 
 struct Run {
     QStringList lines;
+    QString errors;
     int exitCode = -1;
 };
 
 // Runs `program` with the arguments in `folder`, the machine store in `machineFolder`
-// and the socket in `runtimeFolder`, serving events meanwhile.
+// and the socket in `runtimeFolder`, serving events meanwhile. Whatever it starts is
+// simulated, and PATH is `path` when given.
 Run runProgram(const QString &program, const QStringList &arguments, const QString &folder,
-               const QString &runtimeFolder, const QString &machineFolder)
+               const QString &runtimeFolder, const QString &machineFolder, const QString &path = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"NOCTURO_RUNTIME_DIR"_s, runtimeFolder);
     environment.insert(u"NOCTURO_MACHINE_DIR"_s, machineFolder);
+    environment.insert(u"NOCTURO_SIMULATE"_s, u"1"_s);
+    if (!path.isNull())
+        environment.insert(u"PATH"_s, path);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
     process.start(program, arguments);
@@ -95,9 +108,61 @@ Run runProgram(const QString &program, const QStringList &arguments, const QStri
         QTest::qWait(20);
     const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.lines = out.split(u'\n', Qt::SkipEmptyParts);
+    run.errors = QString::fromLocal8Bit(process.readAllStandardError());
     run.exitCode = process.exitCode();
     return run;
 }
+
+bool writeProgram(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
+           && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString python()
+{
+    return QStandardPaths::findExecutable(u"python3"_s, {u"/usr/bin"_s, u"/bin"_s});
+}
+
+// Ends a process that nctcmd started (ours to reap, as this test is a subreaper).
+void endStarted(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// A listener that stands where the program's socket should be, optionally giving up
+// root for user 65534 before it listens (so that its peer credentials name that user).
+// It counts the connections and bytes it gets until the test's own "END" connection.
+const char kListener[] = R"(
+import os, socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind(sys.argv[1])
+if sys.argv[2] == 'other':
+    os.setgroups([])
+    os.setresgid(65534, 65534, 65534)
+    os.setresuid(65534, 65534, 65534)
+s.listen(4)
+print('ready', flush=True)
+s.settimeout(30)
+connections = received = 0
+while True:
+    c, _ = s.accept()
+    c.settimeout(10)
+    data = b''
+    while True:
+        chunk = c.recv(4096)
+        if not chunk:
+            break
+        data += chunk
+    if data == b'END':
+        break
+    connections += 1
+    received += len(data)
+print('connections=%d bytes=%d' % (connections, received), flush=True)
+)";
 
 QString nctcmdPath()
 {
@@ -113,6 +178,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(QFile::exists(nctcmdPath()), "NOCTURO_BIN_DIR must point at the built programs");
+        // What nctcmd starts outlives it and comes to this test, which ends it.
+        QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     }
 
     void answers_data()
@@ -186,55 +253,183 @@ private Q_SLOTS:
         QVERIFY(request->active);
     }
 
-    // Nothing listens. The copy of nctcmd lies alone in its folder, so only the program
-    // named by the machine store or the current folder can be started.
+    void help()
+    {
+        QTemporaryDir runtime;
+        const Run run = runProgram(nctcmdPath(), {u"--help"_s}, runtime.path(), runtime.path(), runtime.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.mid(0, 2), QStringList({u"Usage:"_s, u"  --task <task_name> [--param <param_name>] [--at <date_time>] [--in <interval_seconds>] [--daily <time>] [--idle <interval_minutes>] [--target <target_comp>] [--password <password>]"_s}));
+        QVERIFY2(run.lines.join(u' ').contains(u"without --simulate"_s), qPrintable(run.lines.join(u'\n')));
+    }
+
+    // Nothing listens. Stand-in programs sit in some of the folders: the one named by the
+    // machine store ("installed"), the folder of the copy of nctcmd ("own") and the current
+    // folder; which one runs, if any?
     void nothingListens_data()
     {
-        QTest::addColumn<QString>("programPlace");   // "", "store" or "current"
+        QTest::addColumn<QStringList>("places");
+        QTest::addColumn<QString>("storePath");   // "installed" for that folder, else the text itself
+        QTest::addColumn<QString>("pathVariable"); // "installed" stands for that folder
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QString>("startedFrom");
 
-        QTest::newRow("password") << QString() << QStringList{u"--task"_s, u"Beep"_s, u"--password"_s, u"x"_s}
-                                  << QStringList{u"Error - Wrong password."_s};
-        QTest::newRow("no program") << QString() << QStringList{u"--task"_s, u"Beep"_s}
-                                    << QStringList{u"Error - Nocturo not found."_s};
-        QTest::newRow("program from the machine store never listens")
-            << u"store"_s << QStringList{u"--task"_s, u"Beep"_s}
-            << QStringList{u"Error - Nocturo is not running."_s};
-        QTest::newRow("program in the current folder never listens")
-            << u"current"_s << QStringList{u"--task"_s, u"Beep"_s}
-            << QStringList{u"Error - Nocturo is not running."_s};
+        const QStringList beep{u"--task"_s, u"Beep"_s};
+        const QStringList notFound{u"Error - Nocturo not found."_s};
+        const QStringList notRunning{u"Error - Nocturo is not running."_s};
+        QTest::newRow("password") << QStringList{u"own"_s} << QString() << QString()
+                                  << QStringList{u"--task"_s, u"Beep"_s, u"--password"_s, u"x"_s}
+                                  << QStringList{u"Error - Wrong password."_s} << QString();
+        QTest::newRow("no program") << QStringList() << QString() << QString() << beep << notFound << QString();
+        QTest::newRow("machine store") << QStringList{u"installed"_s} << u"installed"_s << QString() << beep
+                                       << notRunning << u"installed"_s;
+        QTest::newRow("beside nctcmd") << QStringList{u"own"_s} << QString() << QString() << beep << notRunning
+                                       << u"own"_s;
+        QTest::newRow("on PATH") << QStringList{u"installed"_s} << QString() << u"/nowhere:installed"_s << beep
+                                 << notRunning << u"installed"_s;
+        QTest::newRow("machine store before nctcmd's folder")
+            << QStringList{u"installed"_s, u"own"_s} << u"installed"_s << QString() << beep << notRunning
+            << u"installed"_s;
+        QTest::newRow("nctcmd's folder before PATH") << QStringList{u"installed"_s, u"own"_s} << QString()
+                                                     << u"installed"_s << beep << notRunning << u"own"_s;
+        QTest::newRow("planted in the current folder")
+            << QStringList{u"current"_s} << QString() << QString() << beep << notFound << QString();
+        QTest::newRow("current folder through a relative Path")
+            << QStringList{u"current"_s} << u"."_s << QString() << beep << notFound << QString();
+        QTest::newRow("current folder through PATH entries") << QStringList{u"current"_s} << QString()
+                                                             << u".::bin"_s << beep << notFound << QString();
     }
 
     void nothingListens()
     {
-        QFETCH(QString, programPlace);
+        QFETCH(QStringList, places);
+        QFETCH(QString, storePath);
+        QFETCH(QString, pathVariable);
         QFETCH(QStringList, arguments);
-        QTemporaryDir own, current, runtime, machine, installed;
+        QTemporaryDir own, current, runtime, machine, installed, empty;
+        const QHash<QString, QString> folders{
+            {u"own"_s, own.path()}, {u"current"_s, current.path()}, {u"installed"_s, installed.path()}};
         const QString copy = QDir(own.path()).filePath(u"nctcmd"_s);
         QVERIFY(QFile::copy(nctcmdPath(), copy));
         const QString marker = QDir(runtime.path()).filePath(u"started"_s);
-        QString programFolder;
-        if (programPlace == u"store"_s) {
-            programFolder = installed.path();
+        if (!storePath.isEmpty()) {
             RegStore store(QDir(machine.path()).filePath(u"HKLM.reg"_s), u"HKEY_LOCAL_MACHINE"_s);
-            store.writeString(kMachineSettingsKey, u"Path"_s, programFolder + u'/');
-        } else if (programPlace == u"current"_s) {
-            programFolder = current.path();
+            store.writeString(kMachineSettingsKey, u"Path"_s,
+                              storePath == u"installed"_s ? installed.path() + u'/' : storePath);
         }
-        if (!programFolder.isEmpty()) {
-            // A stand-in program that only shows it was started.
-            QFile script(QDir(programFolder).filePath(u"nocturo"_s));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\ntouch '" + marker.toLocal8Bit() + "'\n");
-            script.close();
-            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        }
+        // Stand-ins that only note where they were started from (shell built-ins only, so
+        // that any PATH will do).
+        for (const QString &place : std::as_const(places))
+            QVERIFY(writeProgram(QDir(folders[place]).filePath(u"nocturo"_s),
+                                 "#!/bin/sh\necho " + place.toLatin1() + " >> '" + QFile::encodeName(marker) + "'\n"));
+        // Without a PATH of the row's own, one where no program can be found.
+        const QString path = pathVariable.isEmpty() ? empty.path()
+                                                    : QString(pathVariable).replace(u"installed"_s, installed.path());
 
-        const Run run = runProgram(copy, arguments, current.path(), runtime.path(), machine.path());
+        const Run run = runProgram(copy, arguments, current.path(), runtime.path(), machine.path(), path);
         QCOMPARE(run.exitCode, 0);
         QTEST(run.lines, "printed");
-        QCOMPARE(QFile::exists(marker), !programFolder.isEmpty());
+        // nctcmd waited for the started program to listen: the stand-in has run by now.
+        QTEST(QString::fromLatin1(test::readAll(marker)).trimmed(), "startedFrom");
+    }
+
+    // A started program holds nothing of nctcmd: `x=$(nctcmd …)` ends with nctcmd, and a
+    // terminal that closes does not end the program.
+    void startedProgramIsDetached()
+    {
+        const QString interpreter = python();
+        QVERIFY2(!interpreter.isEmpty(), "/usr/bin/python3 is needed");
+        QTemporaryDir own, runtime;
+        const QString copy = QDir(own.path()).filePath(u"nctcmd"_s);
+        QVERIFY(QFile::copy(nctcmdPath(), copy));
+        const QString marker = QDir(runtime.path()).filePath(u"started"_s);
+        QVERIFY(writeProgram(QDir(own.path()).filePath(u"nocturo"_s), "#!" + QFile::encodeName(interpreter) + R"(
+import os, time
+fds = ' '.join(os.readlink('/proc/self/fd/%d' % n) for n in range(3))
+with open(')" + QFile::encodeName(marker) + R"(.new', 'w') as f:
+    f.write('%s %s %d' % (fds, os.getsid(0) == os.getpid(), os.getpid()))
+os.rename(')" + QFile::encodeName(marker) + R"(.new', ')" + QFile::encodeName(marker) + R"(')
+time.sleep(60)
+)"));
+
+        // The shell waits for the end of the output pipe, not for nctcmd alone.
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"NOCTURO_RUNTIME_DIR"_s, runtime.path());
+        environment.insert(u"NOCTURO_MACHINE_DIR"_s, runtime.path());
+        environment.insert(u"NOCTURO_SIMULATE"_s, u"1"_s);
+        shell.setProcessEnvironment(environment);
+        shell.start(u"/bin/sh"_s, {u"-c"_s, uR"(x=$("$0" --task Beep --in 600); printf '%s' "$x")"_s, copy});
+        QVERIFY(shell.waitForStarted());
+        const bool ended = shell.waitForFinished(30000);
+        const QStringList started = QString::fromLatin1(test::readAll(marker)).split(u' ');
+        if (started.size() == 5)
+            endStarted(pid_t(started[4].toInt()));
+        QVERIFY2(ended, "the started program kept nctcmd's output open");
+        QCOMPARE(shell.readAllStandardOutput(), QByteArray("Error - Nocturo is not running."));
+        QCOMPARE(started.mid(0, 4), QStringList({u"/dev/null"_s, u"/dev/null"_s, u"/dev/null"_s, u"True"_s}));
+    }
+
+    // Before anything is sent, the password above all: the socket's folder must be this
+    // user's alone and the program at the other end must run as this user.
+    void untrustedSocketGetsNothing_data()
+    {
+        QTest::addColumn<bool>("otherFolder");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("otherPeer");
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("folder open to others") << false << 0755u << false << 0 << u" has mode 0755"_s;
+        QTest::newRow("folder open to the group") << false << 0770u << false << 0 << u" has mode 0770"_s;
+        QTest::newRow("folder of another user") << true << 0700u << true << 0 << u" belongs to user id 65534"_s;
+        QTest::newRow("program of another user") << false << 0700u << true << 1
+                                                 << u"the program at the other end runs as user id 65534"_s;
+    }
+
+    void untrustedSocketGetsNothing()
+    {
+        QFETCH(bool, otherFolder);
+        QFETCH(uint, mode);
+        QFETCH(bool, otherPeer);
+        QFETCH(int, connections);
+        QFETCH(QString, reason);
+        if ((otherFolder || otherPeer) && ::getuid() != 0)
+            QSKIP("needs root to act as another user");
+        const QString interpreter = python();
+        QVERIFY2(!interpreter.isEmpty(), "/usr/bin/python3 is needed");
+
+        QTemporaryDir base;
+        const QString folder = base.filePath(u"run"_s);
+        const QByteArray folderPath = QFile::encodeName(folder);
+        QCOMPARE(::mkdir(folderPath.constData(), 0700), 0);
+        const QString socket = folder + u"/TfrmNocturo"_s;
+        QProcess listener;
+        listener.start(interpreter, {u"-c"_s, QString::fromLatin1(kListener), socket,
+                                     otherPeer ? u"other"_s : u"us"_s});
+        QVERIFY(listener.waitForReadyRead(10000));
+        QCOMPARE(listener.readLine().trimmed(), QByteArray("ready"));
+        if (otherFolder)
+            QCOMPARE(::chown(folderPath.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(folderPath.constData(), mode), 0);
+
+        const Run run = runProgram(nctcmdPath(), {u"--task"_s, u"Beep"_s, u"--password"_s, u"secret"_s},
+                                   base.path(), folder, base.path());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.lines, QStringList());
+        QVERIFY2(run.errors.startsWith(u"Error - Refused to talk to Nocturo: "_s) && run.errors.contains(reason)
+                     && run.errors.endsWith(u"; nothing was sent.\n"_s),
+                 qPrintable(run.errors));
+
+        QLocalSocket end;
+        end.connectToServer(socket);
+        QVERIFY(end.waitForConnected(5000));
+        end.write("END");
+        QVERIFY(end.waitForBytesWritten(5000));
+        end.disconnectFromServer();
+        QVERIFY(listener.waitForFinished(10000));
+        QCOMPARE(listener.readAll().trimmed(),
+                 QByteArray("connections=") + QByteArray::number(connections) + " bytes=0");
     }
 };
 

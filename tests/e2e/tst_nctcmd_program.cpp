@@ -7,7 +7,12 @@
 #include <QProcess>
 #include <QTest>
 
+#include <QLocalSocket>
+
 #include <csignal>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +20,20 @@ namespace {
 QString binary(const QString &name)
 {
     return qEnvironmentVariable("NOCTURO_BIN_DIR") + u"/"_s + name;
+}
+
+// The process that listens on a local socket, or 0.
+pid_t listenerOf(const QString &socketPath)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(5000))
+        return 0;
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return 0;
+    return credentials.pid;
 }
 } // namespace
 
@@ -55,6 +74,40 @@ private Q_SLOTS:
         m_nocturo.start(binary(u"nocturo"_s), {u"--simulate"_s, u"--config"_s, m_config.path()});
         QVERIFY(m_nocturo.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_config.file(u"run/TfrmNocturo"_s)), 20000);
+    }
+
+    // With nothing running, nctcmd starts the program (the one beside it) and returns at
+    // once: a script that captures its output does not wait for the program's end.
+    void startsTheProgramAndReturns()
+    {
+        nct::test::TempFolder folder;
+        QProcessEnvironment env = m_env;
+        env.insert(u"NOCTURO_SIMULATE"_s, u"1"_s);
+        env.insert(u"NOCTURO_CONFIG_DIR"_s, folder.file(u"config"_s));
+        env.insert(u"NOCTURO_RUNTIME_DIR"_s, folder.file(u"run"_s));
+        env.insert(u"NOCTURO_MACHINE_DIR"_s, folder.file(u"machine"_s));
+        QVERIFY(QDir().mkpath(folder.file(u"config"_s)));
+        // The started program outlives nctcmd and comes to this test, which ends it.
+        QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+
+        QProcess shell;
+        shell.setProcessEnvironment(env);
+        shell.start(u"/bin/sh"_s, {u"-c"_s, uR"(x=$("$0" --task Beep --in 600); printf '%s' "$x")"_s, binary(u"nctcmd"_s)});
+        QVERIFY(shell.waitForStarted());
+        const bool ended = shell.waitForFinished(60000);
+        const pid_t program = listenerOf(folder.file(u"run/TfrmNocturo"_s));
+        if (program > 0) {
+            ::kill(program, SIGTERM);
+            int status = 0;
+            QCOMPARE(::waitpid(program, &status, 0), program);
+            QVERIFY(WIFEXITED(status));
+        }
+        QVERIFY2(ended, "the started program kept nctcmd's output open");
+        QCOMPARE(shell.exitCode(), 0);
+        QCOMPARE(shell.readAllStandardOutput(), QByteArray());
+        QVERIFY(program > 0);
+        const QStringList log = nct::test::readLines(folder.file(u"config/nct.log"_s));
+        QCOMPARE(log.filter(u" - Set Task: Beep"_s).size(), 1);
     }
 
     void cleanupTestCase()
