@@ -30,13 +30,14 @@ QString modeText(mode_t mode)
 
 QString socketFolder()
 {
+    // Clean paths: with a trailing slash, lstat() would follow a symbolic link.
     const QString own = qEnvironmentVariable("NOCTURO_RUNTIME_DIR");
     if (!own.isEmpty())
-        return own;
+        return QDir::cleanPath(own);
     // A relative value would name a folder below wherever the caller happens to be.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(runtime))
-        return runtime + QStringLiteral("/nocturo");
+        return QDir::cleanPath(runtime + QStringLiteral("/nocturo"));
     const QString uid = QString::number(::getuid());
     const QString userRuntime = QStringLiteral("/run/user/") + uid;
     if (isOwnFolder(userRuntime))

@@ -32,7 +32,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");  // "fallback": /run/user/<uid>/nocturo or /tmp/nocturo-<uid>
 
         QTest::newRow("own variable first") << u"/srv/test-run"_s << u"/run/user/1000"_s << u"/srv/test-run"_s;
-        QTest::newRow("runtime folder") << QString() << u"/run/user/1000"_s << u"/run/user/1000/nocturo"_s;
+        QTest::newRow("own variable, trailing slash") << u"/srv/test-run/"_s << QString() << u"/srv/test-run"_s;
+        QTest::newRow("runtime folder") << QString() << u"/run/user/1000/"_s << u"/run/user/1000/nocturo"_s;
         QTest::newRow("relative runtime folder is ignored") << QString() << u"run"_s << u"fallback"_s;
         QTest::newRow("no variables") << QString() << QString() << u"fallback"_s;
     }
