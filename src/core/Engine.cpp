@@ -9,6 +9,7 @@
 #include "platform/UserPrompt.h"
 #include "settings/LanguageSlots.h"
 #include "settings/RegStore.h"
+#include "util/IniFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -53,7 +54,10 @@ Engine::Engine(platform::Platform &platform, const platform::Clock &clock, Optio
     connect(m_taskActions.get(), &TaskActions::programEndRequested, this, &Engine::endProgram, Qt::QueuedConnection);
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    IniFile::clearDamageReporter(this);
+}
 
 // A step of the start guards itself: a failing one is logged and the start goes on.
 void Engine::runStep(const std::function<void()> &step)
@@ -100,6 +104,8 @@ Engine::StartResult Engine::start()
     const platform::SystemInfo &system = m_platform.system();
     m_log = Log(m_folders.log, {system.versionName(), system.servicePackText(), system.is64Bit()}, &m_clock);
     ensureConfigFolder(m_folders, m_log);
+    // An INI file refused as damaged (too big to be one) is set aside and logged.
+    IniFile::setDamageReporter(this, [this](const QString &text) { m_log.handled(QStringLiteral("IniFile"), text); });
     for (const QString &note : m_platform.startNotes())
         m_log.write(note);
     migrateOldFiles(m_folders, m_log);

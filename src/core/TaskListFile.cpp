@@ -11,6 +11,7 @@
 #include "settings/Settings.h"
 #include "util/AtomicFile.h"
 #include "util/BackgroundFileWriter.h"
+#include "util/DamagedFile.h"
 #include "util/FixedFormat.h"
 #include "util/Log.h"
 
@@ -213,8 +214,21 @@ int TaskListFile::LoadTaskList(TaskList &list, const TaskNames &names, const QDa
         m_log.handled(QStringLiteral("LoadTaskList"), file.errorString());
         return 0;
     }
-    const QByteArray bytes = file.readAll();
+    // No list of tasks comes near this size: a bigger file is no task list, and reading
+    // it would cost seconds and its size in memory.
+    constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+    const std::optional<QByteArray> contents = readAtMost(file, kMaxFileSize);
     file.close();
+    if (!contents) {
+        QString error;
+        const QString aside = setFileAside(m_path, &error);
+        m_log.handled(QStringLiteral("LoadTaskList"),
+                      QStringLiteral("Nocturo.cfg is damaged: larger than 64 MiB; ")
+                          + (aside.isEmpty() ? QString(QStringLiteral("not set aside: ") + error)
+                                             : QString(QStringLiteral("set aside as ") + QFileInfo(aside).fileName())));
+        return 0;
+    }
+    const QByteArray &bytes = *contents;
 
     const TaskRecordsRead read = unpackTaskRecords(bytes);
     int added = 0;

@@ -1,6 +1,7 @@
 #include "settings/Language.h"
 
 #include "settings/LanguageSlots.h"
+#include "util/DamagedFile.h"
 #include "util/Win1252.h"
 
 #include <QDir>
@@ -27,7 +28,10 @@ std::optional<QStringList> readLines(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return splitLines(decodeTextFile(file.readAll()));
+    const std::optional<QByteArray> bytes = readAtMost(file, LanguageTexts::kMaxFileSize);
+    if (!bytes)
+        return std::nullopt;
+    return splitLines(decodeTextFile(*bytes));
 }
 } // namespace
 
@@ -53,7 +57,14 @@ bool LanguageTexts::load(const QString &path, QString *error)
             *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    // A file this big is no language file: it is refused whole, and the texts stay.
+    const std::optional<QByteArray> contents = readAtMost(file, kMaxFileSize);
+    if (!contents) {
+        if (error)
+            *error = QFileInfo(path).fileName() + QStringLiteral(" is damaged: larger than 1 MiB");
+        return false;
+    }
+    const QByteArray &bytes = *contents;
     const bool ok = file.error() == QFileDevice::NoError;
     if (!ok && error)
         *error = file.errorString();

@@ -21,6 +21,8 @@ public:
     // are not 28 distinct names gets the missing ones from "English.lng" beside it;
     // the answer is then false too, and `error` names the slots.
     bool load(const QString &path, QString *error = nullptr);
+    // A file over this size is refused whole (load() gives false and keeps the texts).
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
     static LanguageTexts fromBytes(const QByteArray &bytes);
 
     // Gives every task kind slot that is empty, or repeats an earlier kind's name

@@ -3,6 +3,8 @@
 #include "util/HexDigit.h"
 
 #include "util/AtomicFile.h"
+#include "util/CaseFold.h"
+#include "util/DamagedFile.h"
 #include "util/Win1252.h"
 
 #include <QDir>
@@ -30,6 +32,11 @@ bool sameName(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+qsizetype maxDepth()
+{
+    return RegStore::kMaxDepth;
+}
+
 bool hasLineBreak(QStringView text)
 {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
@@ -40,7 +47,10 @@ std::optional<QStringList> keyParts(const QString &key)
 {
     if (hasLineBreak(key))
         return std::nullopt;
-    return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    QStringList parts = key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    if (parts.size() > maxDepth())
+        return std::nullopt;
+    return parts;
 }
 
 QString quoted(const QString &text)
@@ -182,18 +192,6 @@ QString decodeRegFile(const QByteArray &bytes, QStringList &problems)
     return decodeTextFile(bytes);
 }
 
-template<typename Values>
-auto findNamed(Values &values, const QString &name)
-{
-    return std::find_if(values.begin(), values.end(), [&](const auto &v) { return sameName(v.name, name); });
-}
-
-template<typename Nodes>
-auto findChild(Nodes &children, QStringView name)
-{
-    return std::find_if(children.begin(), children.end(), [&](const auto &n) { return sameName(n.name, name); });
-}
-
 qint64 nanoseconds(const struct timespec &t)
 {
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -208,6 +206,70 @@ QString nameForMessage(const QString &name)
 
 RegStore::RegStore(QString filePath, QString rootName) : m_path(std::move(filePath)), m_rootName(std::move(rootName))
 {
+}
+
+// ---- the tree ---------------------------------------------------------------------------
+
+const RegStore::NamedValue *RegStore::Node::findValue(QStringView name) const
+{
+    const auto it = valueIndex.constFind(foldedName(name));
+    return it == valueIndex.cend() ? nullptr : &values[*it];
+}
+
+RegStore::NamedValue *RegStore::Node::findValue(QStringView name)
+{
+    return const_cast<NamedValue *>(std::as_const(*this).findValue(name));
+}
+
+const RegStore::Node *RegStore::Node::findChild(QStringView name) const
+{
+    const auto it = childIndex.constFind(foldedName(name));
+    return it == childIndex.cend() ? nullptr : &children[*it];
+}
+
+RegStore::Node *RegStore::Node::findChild(QStringView name)
+{
+    return const_cast<Node *>(std::as_const(*this).findChild(name));
+}
+
+RegStore::Node &RegStore::Node::addChild(const QString &name)
+{
+    childIndex.insert(foldedName(name), children.size());
+    children.push_back(Node{name, {}, {}, {}, {}});
+    return children.back();
+}
+
+void RegStore::Node::setValue(const QString &name, const RegValue &value)
+{
+    if (NamedValue *v = findValue(name)) {
+        v->value = value;
+        return;
+    }
+    valueIndex.insert(foldedName(name), values.size());
+    values.push_back({name, value});
+}
+
+void RegStore::Node::removeValue(QStringView name)
+{
+    const auto it = valueIndex.constFind(foldedName(name));
+    if (it == valueIndex.cend())
+        return;
+    values.erase(values.begin() + qsizetype(*it));
+    // The values after it moved up by one.
+    valueIndex.clear();
+    for (size_t i = 0; i < values.size(); ++i)
+        valueIndex.insert(foldedName(values[i].name), i);
+}
+
+void RegStore::Node::removeChild(QStringView name)
+{
+    const auto it = childIndex.constFind(foldedName(name));
+    if (it == childIndex.cend())
+        return;
+    children.erase(children.begin() + qsizetype(*it));
+    childIndex.clear();
+    for (size_t i = 0; i < children.size(); ++i)
+        childIndex.insert(foldedName(children[i].name), i);
 }
 
 // ---- loading ----------------------------------------------------------------------------
@@ -253,7 +315,24 @@ void RegStore::load() const
     const bool opened = file.open(QIODevice::ReadOnly);
     // The signature of the very file read, so that a replacement after this read shows.
     m_signature = signatureOf(m_path, opened ? file.handle() : -1);
-    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    const std::optional<QByteArray> read = opened ? readAtMost(file, kMaxFileSize) : QByteArray();
+    if (opened && !read) {
+        // Too big to be settings: set aside whole, and the store starts empty.
+        file.close();
+        QString error;
+        const QString aside = setFileAside(m_path, &error);
+        m_signature = signatureOf(m_path);
+        m_loadError = QStringLiteral("Damaged file \"") + m_path + QStringLiteral("\": larger than %1 MiB; ")
+                          .arg(kMaxFileSize / (1024 * 1024));
+        if (aside.isEmpty()) {
+            m_unreadable = true;   // still there: never overwritten
+            m_loadError += QStringLiteral("cannot set it aside: ") + error;
+        } else {
+            m_loadError += QStringLiteral("set aside as \"") + aside + QLatin1Char('"');
+        }
+        return;
+    }
+    const QByteArray bytes = read.value_or(QByteArray());
     if (!opened || file.error() != QFileDevice::NoError) {
         m_unreadable = true;
         m_loadError = QStringLiteral("Cannot read \"") + m_path + QStringLiteral("\": ") + file.errorString();
@@ -320,17 +399,16 @@ void RegStore::parse(const QByteArray &bytes, QStringList &problems) const
                 problem(i, QStringLiteral("key outside ") + m_rootName);
                 continue;
             }
+            const QList<QStringView> parts = slash < 0 ? QList<QStringView>()
+                                                       : path.sliced(slash + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+            if (parts.size() > kMaxDepth) {
+                problem(i, QStringLiteral("key deeper than %1 levels").arg(kMaxDepth));
+                continue;
+            }
             Node *node = &m_root;
-            if (slash >= 0) {
-                for (QStringView part : path.sliced(slash + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
-                    auto it = findChild(node->children, part);
-                    if (it == node->children.end()) {
-                        node->children.push_back(Node{part.toString(), {}, {}});
-                        node = &node->children.back();
-                    } else {
-                        node = &*it;
-                    }
-                }
+            for (QStringView part : parts) {
+                Node *child = node->findChild(part);
+                node = child ? child : &node->addChild(part.toString());
             }
             current = node;
             inForeignKey = false;
@@ -423,11 +501,7 @@ void RegStore::parse(const QByteArray &bytes, QStringList &problems) const
                 problem(firstLine, QStringLiteral("value outside a key"));
             continue;
         }
-        auto it = findNamed(current->values, name);
-        if (it != current->values.end())
-            it->value = value;   // the later line wins, as on import
-        else
-            current->values.push_back({name, value});
+        current->setValue(name, value);   // the later line wins, as on import
     }
 }
 
@@ -510,12 +584,11 @@ bool RegStore::save(QString *reason)
 template<typename Change>
 bool RegStore::change(Change &&change, QString *reason)
 {
-    Node before = m_root;
     if (!change(m_root))
         return true;   // nothing changed, nothing to write
     if (save(reason))
         return true;
-    m_root = std::move(before);
+    load();   // the file is as it was: so is the tree again
     return false;
 }
 
@@ -528,10 +601,9 @@ const RegStore::Node *RegStore::findNode(const QString &key) const
         return nullptr;
     const Node *node = &m_root;
     for (const QString &part : *parts) {
-        auto it = findChild(node->children, part);
-        if (it == node->children.end())
+        node = node->findChild(part);
+        if (!node)
             return nullptr;
-        node = &*it;
     }
     return node;
 }
@@ -539,10 +611,7 @@ const RegStore::Node *RegStore::findNode(const QString &key) const
 const RegStore::NamedValue *RegStore::findValue(const QString &key, const QString &name) const
 {
     const Node *node = findNode(key);
-    if (!node)
-        return nullptr;
-    auto it = findNamed(node->values, name);
-    return it == node->values.end() ? nullptr : &*it;
+    return node ? node->findValue(name) : nullptr;
 }
 
 namespace {
@@ -553,13 +622,11 @@ Node &ensureNode(Node &root, const QStringList &parts, bool &created)
 {
     Node *node = &root;
     for (const QString &part : parts) {
-        auto it = findChild(node->children, part);
-        if (it == node->children.end()) {
-            node->children.push_back(Node{part, {}, {}});
-            node = &node->children.back();
-            created = true;
+        if (Node *child = node->findChild(part)) {
+            node = child;
         } else {
-            node = &*it;
+            node = &node->addChild(part);
+            created = true;
         }
     }
     return *node;
@@ -597,7 +664,7 @@ bool RegStore::deleteKey(const QString &key)
     return change([&](Node &root) {
         bool created = false;
         Node &parent = ensureNode(root, parts->first(parts->size() - 1), created);
-        parent.children.erase(findChild(parent.children, parts->last()));
+        parent.removeChild(parts->last());
         return true;
     }, &reason);
 }
@@ -668,14 +735,10 @@ void RegStore::setValue(const QString &key, const QString &name, const RegValue 
     const bool ok = parts && !hasLineBreak(name) && change([&](Node &root) {
         bool created = false;
         Node &node = ensureNode(root, *parts, created);
-        auto it = findNamed(node.values, name);
-        if (it == node.values.end()) {
-            node.values.push_back({name, value});
-            return true;
-        }
-        if (it->value == value)
+        const NamedValue *old = node.findValue(name);
+        if (old && old->value == value)
             return created;
-        it->value = value;
+        node.setValue(name, value);
         return true;
     }, &reason);
     if (!ok)
@@ -702,7 +765,7 @@ bool RegStore::deleteValue(const QString &key, const QString &name)
     return change([&](Node &root) {
         bool created = false;
         Node &node = ensureNode(root, *parts, created);
-        node.values.erase(findNamed(node.values, name));
+        node.removeValue(name);
         return true;
     }, &reason);
 }

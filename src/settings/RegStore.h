@@ -16,8 +16,14 @@
 // file's identity, size and times with those of its last load and reloads it when another
 // process has replaced it. A file with lines that do not parse loads all well-formed
 // entries; its original bytes are copied to "<file>.damaged" before it is first overwritten.
+// A key deeper than kMaxDepth levels (the registry's own limit) is such a line. A file over
+// kMaxFileSize is not read at all: it is renamed to "<file>.damaged" and the store is empty.
+//
+// Subkeys and values are found through hashes of their folded names, so loading and each
+// lookup take time in proportion to the text, however many siblings there are.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +65,8 @@ public:
     // `rootName` is the first part of every key line of the file, e.g. "HKEY_CURRENT_USER".
     // A missing file is an empty store; nothing is read before the first call.
     RegStore(QString filePath, QString rootName);
+    static constexpr qsizetype kMaxDepth = 512;
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
     RegStore(const RegStore &) = delete;
     RegStore &operator=(const RegStore &) = delete;
 
@@ -69,7 +77,8 @@ public:
     // "" is the root itself. Key and value names are compared without regard to case.
     bool keyExists(const QString &key) const;
     // Creates the key and the keys above it; true when it exists afterwards. False for a
-    // name with a line break, or when the file cannot be written.
+    // name with a line break or more than kMaxDepth parts, or when the file cannot be
+    // written.
     bool createKey(const QString &key);
     // Deletes the key with its subkeys and values; false when it did not exist, for the
     // root, or when the file cannot be written.
@@ -103,10 +112,22 @@ private:
         QString name;
         RegValue value;
     };
+    // The tree is at most kMaxDepth deep, so copying and freeing it recursively is safe.
     struct Node {
         QString name;
         std::vector<NamedValue> values;
+        QHash<QString, size_t> valueIndex;   // folded name -> place in values
         std::vector<Node> children;
+        QHash<QString, size_t> childIndex;   // folded name -> place in children
+
+        const NamedValue *findValue(QStringView name) const;
+        NamedValue *findValue(QStringView name);
+        const Node *findChild(QStringView name) const;
+        Node *findChild(QStringView name);
+        Node &addChild(const QString &name);
+        void setValue(const QString &name, const RegValue &value);
+        void removeValue(QStringView name);
+        void removeChild(QStringView name);
     };
     struct FileSignature {
         bool exists = false;
@@ -124,7 +145,8 @@ private:
     void parse(const QByteArray &bytes, QStringList &problems) const;
     QByteArray serialize() const;
     bool save(QString *reason);
-    // Applies `change` to the tree and saves; on a failed save the tree is put back.
+    // Applies `change` to the tree and saves; on a failed save the tree is read again from
+    // the file, which the failed save left as it was.
     template<typename Change> bool change(Change &&change, QString *reason);
     void setValue(const QString &key, const QString &name, const RegValue &value);
 

@@ -1,6 +1,8 @@
 #include "util/IniFile.h"
 
 #include "util/AtomicFile.h"
+#include "util/CaseFold.h"
+#include "util/DamagedFile.h"
 #include "util/Win1252.h"
 
 #include <QFile>
@@ -11,9 +13,15 @@ namespace nct {
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
+struct Reporter {
+    const void *owner = nullptr;
+    IniFile::DamageReporter report;
+};
+
+Reporter &damageReporter()
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    static Reporter reporter;
+    return reporter;
 }
 
 QString singleLine(QString text)
@@ -82,12 +90,40 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
     load();
 }
 
+void IniFile::setDamageReporter(const void *owner, DamageReporter reporter)
+{
+    damageReporter() = {owner, std::move(reporter)};
+}
+
+void IniFile::clearDamageReporter(const void *owner)
+{
+    if (damageReporter().owner == owner)
+        damageReporter() = {};
+}
+
 void IniFile::load()
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QString text = decodeTextFile(file.readAll());
+    const std::optional<QByteArray> bytes = readAtMost(file, kMaxFileSize);
+    if (bytes) {
+        parse(decodeTextFile(*bytes));
+        return;
+    }
+    file.close();
+    QString error;
+    const QString aside = setFileAside(m_path, &error);
+    m_loadError = QStringLiteral("Damaged file \"") + m_path + QStringLiteral("\": larger than %1 MiB; ")
+                      .arg(kMaxFileSize / (1024 * 1024))
+                  + (aside.isEmpty() ? QString(QStringLiteral("not set aside: ") + error)
+                                     : QString(QStringLiteral("set aside as \"") + aside + QLatin1Char('"')));
+    if (damageReporter().report)
+        damageReporter().report(m_loadError);
+}
+
+void IniFile::parse(const QString &text)
+{
     Section *current = nullptr;
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         line = line.trimmed();   // also drops the CR of a CR LF line end
@@ -108,17 +144,14 @@ void IniFile::load()
         const QString key = line.first(eq).trimmed().toString();
         if (key.isEmpty() || findEntry(*current, key) >= 0)
             continue;
-        current->entries.append({key, line.sliced(eq + 1).trimmed().toString()});
+        addEntry(*current, key, line.sliced(eq + 1).trimmed().toString());
     }
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
-    for (const Section &s : m_sections) {
-        if (sameName(s.name, name))
-            return &s;
-    }
-    return nullptr;
+    const qsizetype i = m_index.value(foldedName(name), -1);
+    return i >= 0 ? &m_sections[i] : nullptr;
 }
 
 IniFile::Section *IniFile::findSection(const QString &name)
@@ -130,17 +163,20 @@ IniFile::Section &IniFile::sectionForWrite(const QString &name)
 {
     if (Section *s = findSection(name))
         return *s;
-    m_sections.append({name, {}});
+    m_index.insert(foldedName(name), m_sections.size());
+    m_sections.append({name, {}, {}});
     return m_sections.last();
 }
 
 qsizetype IniFile::findEntry(const Section &section, const QString &key)
 {
-    for (qsizetype i = 0; i < section.entries.size(); ++i) {
-        if (sameName(section.entries[i].key, key))
-            return i;
-    }
-    return -1;
+    return section.index.value(foldedName(key), -1);
+}
+
+void IniFile::addEntry(Section &section, const QString &key, const QString &value)
+{
+    section.index.insert(foldedName(key), section.entries.size());
+    section.entries.append({key, value});
 }
 
 QStringList IniFile::sections() const
@@ -201,7 +237,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (i >= 0)
         s.entries[i].value = singleLine(value);
     else
-        s.entries.append({name, singleLine(value)});
+        addEntry(s, name, singleLine(value));
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -218,19 +254,31 @@ void IniFile::deleteKey(const QString &section, const QString &key)
 {
     if (Section *s = findSection(section)) {
         const qsizetype i = findEntry(*s, key);
-        if (i >= 0)
-            s->entries.removeAt(i);
+        if (i < 0)
+            return;
+        s->entries.removeAt(i);
+        // The keys after it moved up by one.
+        s->index.clear();
+        for (qsizetype n = 0; n < s->entries.size(); ++n)
+            s->index.insert(foldedName(s->entries[n].key), n);
     }
 }
 
 void IniFile::eraseSection(const QString &section)
 {
-    m_sections.removeIf([&](const Section &s) { return sameName(s.name, section); });
+    const qsizetype i = m_index.value(foldedName(section), -1);
+    if (i < 0)
+        return;
+    m_sections.removeAt(i);
+    m_index.clear();
+    for (qsizetype n = 0; n < m_sections.size(); ++n)
+        m_index.insert(foldedName(m_sections[n].name), n);
 }
 
 void IniFile::clear()
 {
     m_sections.clear();
+    m_index.clear();
 }
 
 bool IniFile::save(QString *error) const

@@ -6,10 +6,18 @@
 // The file is read once, by the constructor. The write functions change only the copy in
 // memory; nothing reaches the disk before save(), which writes the whole file atomically
 // as UTF-8 with CR LF line ends.
+//
+// Sections and keys are found through a hash of their folded names, so reading a file and
+// each lookup take time in proportion to the text, however many sections or keys it has.
+// A file over kMaxFileSize is damaged: it is set aside by a rename, reported (see
+// setDamageReporter()) and read as empty.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace nct {
 
@@ -18,6 +26,15 @@ public:
     // Reads `path` (CR LF or LF lines, UTF-8 or Windows-1252). A missing or unreadable
     // file gives an empty INI; lines that make no sense are skipped.
     explicit IniFile(QString path);
+
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+    // What was wrong with the file when it was read; empty when it was read or missing.
+    const QString &loadError() const { return m_loadError; }
+    // Where damaged files are reported, process-wide (the program's log); none by default.
+    // The owner that set it takes it back before it goes.
+    using DamageReporter = std::function<void(const QString &text)>;
+    static void setDamageReporter(const void *owner, DamageReporter reporter);
+    static void clearDamageReporter(const void *owner);
 
     const QString &path() const { return m_path; }
 
@@ -54,16 +71,21 @@ private:
     struct Section {
         QString name;
         QList<Entry> entries;
+        QHash<QString, qsizetype> index;   // folded key -> place in entries
     };
 
     void load();
+    void parse(const QString &text);
     const Section *findSection(const QString &name) const;
     Section *findSection(const QString &name);
     Section &sectionForWrite(const QString &name);
     static qsizetype findEntry(const Section &section, const QString &key);
+    static void addEntry(Section &section, const QString &key, const QString &value);
 
     QString m_path;
+    QString m_loadError;
     QList<Section> m_sections;
+    QHash<QString, qsizetype> m_index;   // folded section name -> place in m_sections
 };
 
 } // namespace nct

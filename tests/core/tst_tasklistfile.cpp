@@ -494,6 +494,28 @@ private Q_SLOTS:
 
     // 29 February cannot be stored with the current year in 2027: the next one is used,
     // and every task keeps its record.
+    // A 1 GiB file (sparse: it costs no disk) is no task list: it is set aside by a
+    // rename, logged, and never read into memory.
+    void hugeFileIsSetAsideUnread()
+    {
+        test::EngineFixture f;
+        constexpr qint64 kHuge = qint64(1) << 30;
+        QFile huge(cfg(f));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(kHuge));
+        huge.close();
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        QCOMPARE(f.start(), Engine::StartResult::Running);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024, qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss)));
+        QCOMPARE(f.engine->tasks().count(), 0);
+        QCOMPARE(QFileInfo(cfg(f) + u".damaged"_s).size(), kHuge);
+        const QStringList lines = f.logLines().filter(u"larger than 64 MiB; set aside as Nocturo.cfg.damaged"_s);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].endsWith(u" - handled"_s));
+    }
+
     void yearly29FebruaryInAYearWithoutIt()
     {
         test::EngineFixture f;

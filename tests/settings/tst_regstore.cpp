@@ -245,6 +245,92 @@ private Q_SLOTS:
         QCOMPARE(test::readAll(path + u".damaged.1"_s), second);
     }
 
+    // The registry's own limit: a key of 512 levels is kept, a deeper one is a damaged line
+    // (a key of 100 000 levels, a 600 KB file, once crashed every start).
+    void deepKeys_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("512 levels") << 512 << true;
+        QTest::newRow("513 levels") << 513 << false;
+        QTest::newRow("100 000 levels") << 100000 << false;
+    }
+
+    void deepKeys()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, kept);
+        test::TempFolder dir;
+        const QString path = dir.file(u"HKCU.reg"_s);
+        QByteArray deep = "[HKEY_CURRENT_USER";
+        for (int i = 0; i < depth; ++i)
+            deep += "\\k" + QByteArray::number(i % 10);
+        deep += "]\r\n\"V\"=dword:00000001\r\n";
+        QVERIFY(test::writeAll(path, regFile("[HKEY_CURRENT_USER\\Good]\r\n\"G\"=\"kept\"\r\n\r\n" + deep)));
+        QStringList parts;
+        for (int i = 0; i < depth; ++i)
+            parts << QString::number(i % 10).prepend(u'k');
+        const QString deepKey = parts.join(u'\\');
+
+        RegStore store(path, kRoot);
+        QCOMPARE(store.loadError().isEmpty(), kept);
+        QVERIFY2(kept || store.loadError().contains(u"key deeper than 512 levels"_s), qPrintable(store.loadError()));
+        QCOMPARE(store.readString(u"Good"_s, u"G"_s), u"kept"_s);
+        QCOMPARE(store.valueExists(deepKey, u"V"_s), kept);
+        QVERIFY(!store.createKey(deepKey + u"\\one more"_s));
+
+        // A save writes what was kept, and a damaged file's bytes are set aside first.
+        store.writeInteger(u"Good"_s, u"N"_s, 1);
+        const RegStore again(path, kRoot);
+        QVERIFY(again.loadError().isEmpty());
+        QCOMPARE(again.valueExists(deepKey, u"V"_s), kept);
+        QCOMPARE(QFile::exists(path + u".damaged"_s), !kept);
+    }
+
+    // A file over 16 MiB (here 1 GiB, sparse) is not read: it is renamed aside and the
+    // store starts empty; the next write makes a new file.
+    void hugeFileIsSetAsideUnread()
+    {
+        test::TempFolder dir;
+        const QString path = dir.file(u"HKCU.reg"_s);
+        constexpr qint64 kHuge = qint64(1) << 30;
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(kHuge));
+        huge.close();
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        RegStore store(path, kRoot);
+        QVERIFY2(store.loadError().contains(u"larger than 16 MiB; set aside as"_s), qPrintable(store.loadError()));
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        QVERIFY(after.ru_maxrss - before.ru_maxrss < 64 * 1024);
+        QVERIFY(store.subKeys({}).isEmpty());
+        QCOMPARE(QFileInfo(path + u".damaged"_s).size(), kHuge);
+        store.writeString(kKey, u"Language"_s, u"English.lng"_s);
+        QCOMPARE(RegStore(path, kRoot).readString(kKey, u"Language"_s), u"English.lng"_s);
+        QCOMPARE(QFileInfo(path + u".damaged"_s).size(), kHuge);
+    }
+
+    // Values and subkeys are found by name after one in the middle was deleted.
+    void deletesKeepLookupsRight()
+    {
+        test::TempFolder dir;
+        RegStore store(dir.file(u"HKCU.reg"_s), kRoot);
+        for (const QString &name : {u"A"_s, u"B"_s, u"C"_s, u"D"_s}) {
+            store.writeString(u"K"_s, name, name.toLower());
+            QVERIFY(store.createKey(u"K\\"_s + name));
+        }
+        QVERIFY(store.deleteValue(u"K"_s, u"b"_s));
+        QVERIFY(store.deleteKey(u"K\\b"_s));
+        QCOMPARE(store.valueNames(u"K"_s), QStringList({u"A"_s, u"C"_s, u"D"_s}));
+        QCOMPARE(store.readString(u"k"_s, u"d"_s), u"d"_s);
+        QCOMPARE(store.subKeys(u"K"_s), QStringList({u"A"_s, u"C"_s, u"D"_s}));
+        QVERIFY(store.keyExists(u"K\\d"_s));
+        store.writeString(u"K"_s, u"B"_s, u"again"_s);
+        QCOMPARE(store.valueNames(u"K"_s), QStringList({u"A"_s, u"C"_s, u"D"_s, u"B"_s}));
+        QCOMPARE(store.readString(u"K"_s, u"C"_s), u"c"_s);
+    }
+
     // Whatever a file holds, the store loads without crashing, and what it writes reads
     // back the same and clean. The files are made of well-formed and broken lines, some
     // of them then cut off at a random byte.

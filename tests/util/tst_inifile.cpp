@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -157,6 +158,84 @@ private Q_SLOTS:
             for (const QString &section : any.sections())
                 any.keys(section);
         }
+    }
+
+    // A section or key is found under any name that Qt's case-insensitive comparison
+    // calls equal to it, and under no other.
+    void namesMatchWithoutRegardToCase_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("ASCII") << u"Keyboard Task"_s << u"kEYBOARD tASK"_s;
+        QTest::newRow("umlaut") << u"Ärger"_s << u"äRGER"_s;
+        QTest::newRow("final sigma") << u"ΣΊΣΥΦΟΣ"_s << u"σίσυφος"_s;
+        QTest::newRow("Kelvin sign") << u"\u212A"_s << u"k"_s;
+        QTest::newRow("sharp s is no ss") << u"Straße"_s << u"STRASSE"_s;
+        QTest::newRow("dotted I") << u"\u0130"_s << u"i"_s;
+        QTest::newRow("outside the BMP") << u"\U00010400"_s << u"\U00010428"_s;
+        QTest::newRow("different") << u"Beep"_s << u"Beeps"_s;
+    }
+
+    void namesMatchWithoutRegardToCase()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, asked);
+        const bool same = written.compare(asked, Qt::CaseInsensitive) == 0;
+        test::TempFolder dir;
+        IniFile ini(dir.file(u"a.ini"_s));
+        ini.writeString(written, written, u"v"_s);
+        QVERIFY(ini.save());
+        const IniFile read(ini.path());
+        QCOMPARE(read.sectionExists(asked), same);
+        QCOMPARE(read.valueExists(written, asked), same);
+        QCOMPARE(read.readString(asked, asked), same ? u"v"_s : QString());
+    }
+
+    // Keys and sections are found by name after one in the middle went.
+    void deletesKeepLookupsRight()
+    {
+        test::TempFolder dir;
+        IniFile ini(dir.file(u"a.ini"_s));
+        for (const QString &section : {u"S0"_s, u"S1"_s, u"S2"_s})
+            for (const QString &key : {u"k0"_s, u"k1"_s, u"k2"_s})
+                ini.writeString(section, key, section + key);
+        ini.deleteKey(u"s2"_s, u"K1"_s);
+        ini.eraseSection(u"s1"_s);
+        QCOMPARE(ini.sections(), QStringList({u"S0"_s, u"S2"_s}));
+        QCOMPARE(ini.keys(u"S2"_s), QStringList({u"k0"_s, u"k2"_s}));
+        QCOMPARE(ini.readString(u"s2"_s, u"K2"_s), u"S2k2"_s);
+        ini.writeString(u"S2"_s, u"k1"_s, u"new"_s);
+        ini.writeString(u"S1"_s, u"k0"_s, u"back"_s);
+        QCOMPARE(ini.keys(u"S2"_s), QStringList({u"k0"_s, u"k2"_s, u"k1"_s}));
+        QCOMPARE(ini.sections(), QStringList({u"S0"_s, u"S2"_s, u"S1"_s}));
+        QCOMPARE(ini.readString(u"S2"_s, u"k2"_s), u"S2k2"_s);
+        QCOMPARE(ini.readString(u"S1"_s, u"K0"_s), u"back"_s);
+    }
+
+    // A file over 16 MiB (here 1 GiB, sparse) is not read: it is renamed aside, reported
+    // once, and the INI is empty.
+    void hugeFileIsSetAsideUnread()
+    {
+        test::TempFolder dir;
+        const QString path = dir.file(u"Keyboard.ini"_s);
+        constexpr qint64 kHuge = qint64(1) << 30;
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(kHuge));
+        huge.close();
+        QStringList reported;
+        IniFile::setDamageReporter(this, [&](const QString &text) { reported << text; });
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const IniFile ini(path);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        IniFile::clearDamageReporter(this);
+        QVERIFY(after.ru_maxrss - before.ru_maxrss < 64 * 1024);
+        QVERIFY(ini.sections().isEmpty());
+        QVERIFY2(ini.loadError().contains(u"larger than 16 MiB; set aside as"_s), qPrintable(ini.loadError()));
+        QCOMPARE(reported, QStringList{ini.loadError()});
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QFileInfo(path + u".damaged"_s).size(), kHuge);
     }
 
     void failedSaveKeepsOldFile_data()
