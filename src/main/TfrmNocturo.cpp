@@ -6,6 +6,7 @@
 #include "core/Engine.h"
 #include "main/CheckedDropDown.h"
 #include "main/ChoiceList.h"
+#include "main/MenuReleaseGuard.h"
 #include "main/MessagePaneView.h"
 #include "main/ParameterBox.h"
 #include "main/Pictures.h"
@@ -98,6 +99,7 @@ TfrmNocturo::TfrmNocturo(Engine &engine, Options options, QWidget *parent)
     createMenus();
     createToolBar();
     createTray();
+    gui::MenuReleaseGuard::guardMenusOf(this);
     applyTexts();
     refreshKindList();
     applySettings();
