@@ -210,10 +210,60 @@ RegStore::RegStore(QString filePath, QString rootName) : m_path(std::move(filePa
 
 // ---- the tree ---------------------------------------------------------------------------
 
+namespace {
+
+// A few names are looked through in turn; a hash pays off only beyond them.
+constexpr size_t kNamesWithoutIndex = 8;
+
+template<typename Items>
+const auto *findIn(const Items &items, const QHash<QString, size_t> &index, QStringView name)
+{
+    using Item = typename Items::value_type;
+    if (index.isEmpty()) {
+        for (const Item &item : items)
+            if (sameName(item.name, name))
+                return &item;
+        return static_cast<const Item *>(nullptr);
+    }
+    const auto it = index.constFind(foldedName(name));
+    return it == index.cend() ? static_cast<const Item *>(nullptr) : &items[*it];
+}
+
+template<typename Items>
+void reindex(const Items &items, QHash<QString, size_t> &index)
+{
+    index.clear();
+    if (items.size() <= kNamesWithoutIndex)
+        return;
+    index.reserve(qsizetype(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        index.insert(foldedName(items[i].name), i);
+}
+
+template<typename Items>
+void indexLast(const Items &items, QHash<QString, size_t> &index)
+{
+    if (!index.isEmpty())
+        index.insert(foldedName(items.back().name), items.size() - 1);
+    else if (items.size() > kNamesWithoutIndex)
+        reindex(items, index);
+}
+
+template<typename Items>
+void removeFrom(Items &items, QHash<QString, size_t> &index, QStringView name)
+{
+    const auto *item = findIn(items, index, name);
+    if (!item)
+        return;
+    items.erase(items.begin() + (item - items.data()));
+    reindex(items, index);   // the items after it moved up by one
+}
+
+} // namespace
+
 const RegStore::NamedValue *RegStore::Node::findValue(QStringView name) const
 {
-    const auto it = valueIndex.constFind(foldedName(name));
-    return it == valueIndex.cend() ? nullptr : &values[*it];
+    return findIn(values, valueIndex, name);
 }
 
 RegStore::NamedValue *RegStore::Node::findValue(QStringView name)
@@ -223,8 +273,7 @@ RegStore::NamedValue *RegStore::Node::findValue(QStringView name)
 
 const RegStore::Node *RegStore::Node::findChild(QStringView name) const
 {
-    const auto it = childIndex.constFind(foldedName(name));
-    return it == childIndex.cend() ? nullptr : &children[*it];
+    return findIn(children, childIndex, name);
 }
 
 RegStore::Node *RegStore::Node::findChild(QStringView name)
@@ -234,8 +283,8 @@ RegStore::Node *RegStore::Node::findChild(QStringView name)
 
 RegStore::Node &RegStore::Node::addChild(const QString &name)
 {
-    childIndex.insert(foldedName(name), children.size());
     children.push_back(Node{name, {}, {}, {}, {}});
+    indexLast(children, childIndex);
     return children.back();
 }
 
@@ -245,31 +294,18 @@ void RegStore::Node::setValue(const QString &name, const RegValue &value)
         v->value = value;
         return;
     }
-    valueIndex.insert(foldedName(name), values.size());
     values.push_back({name, value});
+    indexLast(values, valueIndex);
 }
 
 void RegStore::Node::removeValue(QStringView name)
 {
-    const auto it = valueIndex.constFind(foldedName(name));
-    if (it == valueIndex.cend())
-        return;
-    values.erase(values.begin() + qsizetype(*it));
-    // The values after it moved up by one.
-    valueIndex.clear();
-    for (size_t i = 0; i < values.size(); ++i)
-        valueIndex.insert(foldedName(values[i].name), i);
+    removeFrom(values, valueIndex, name);
 }
 
 void RegStore::Node::removeChild(QStringView name)
 {
-    const auto it = childIndex.constFind(foldedName(name));
-    if (it == childIndex.cend())
-        return;
-    children.erase(children.begin() + qsizetype(*it));
-    childIndex.clear();
-    for (size_t i = 0; i < children.size(); ++i)
-        childIndex.insert(foldedName(children[i].name), i);
+    removeFrom(children, childIndex, name);
 }
 
 // ---- loading ----------------------------------------------------------------------------

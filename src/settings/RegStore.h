@@ -116,9 +116,9 @@ private:
     struct Node {
         QString name;
         std::vector<NamedValue> values;
-        QHash<QString, size_t> valueIndex;   // folded name -> place in values
+        QHash<QString, size_t> valueIndex;   // folded name -> place in values (beyond a few)
         std::vector<Node> children;
-        QHash<QString, size_t> childIndex;   // folded name -> place in children
+        QHash<QString, size_t> childIndex;   // folded name -> place in children (beyond a few)
 
         const NamedValue *findValue(QStringView name) const;
         NamedValue *findValue(QStringView name);

@@ -168,15 +168,37 @@ IniFile::Section &IniFile::sectionForWrite(const QString &name)
     return m_sections.last();
 }
 
+// A few keys are looked through in turn; a hash pays off only beyond them.
+constexpr qsizetype kKeysWithoutIndex = 8;
+
 qsizetype IniFile::findEntry(const Section &section, const QString &key)
 {
+    if (section.index.isEmpty()) {
+        for (qsizetype i = 0; i < section.entries.size(); ++i)
+            if (section.entries[i].key.compare(key, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
     return section.index.value(foldedName(key), -1);
 }
 
 void IniFile::addEntry(Section &section, const QString &key, const QString &value)
 {
-    section.index.insert(foldedName(key), section.entries.size());
     section.entries.append({key, value});
+    if (!section.index.isEmpty())
+        section.index.insert(foldedName(key), section.entries.size() - 1);
+    else if (section.entries.size() > kKeysWithoutIndex)
+        reindex(section);
+}
+
+void IniFile::reindex(Section &section)
+{
+    section.index.clear();
+    if (section.entries.size() <= kKeysWithoutIndex)
+        return;
+    section.index.reserve(section.entries.size());
+    for (qsizetype n = 0; n < section.entries.size(); ++n)
+        section.index.insert(foldedName(section.entries[n].key), n);
 }
 
 QStringList IniFile::sections() const
@@ -257,10 +279,7 @@ void IniFile::deleteKey(const QString &section, const QString &key)
         if (i < 0)
             return;
         s->entries.removeAt(i);
-        // The keys after it moved up by one.
-        s->index.clear();
-        for (qsizetype n = 0; n < s->entries.size(); ++n)
-            s->index.insert(foldedName(s->entries[n].key), n);
+        reindex(*s);   // the keys after it moved up by one
     }
 }
 

@@ -71,7 +71,7 @@ private:
     struct Section {
         QString name;
         QList<Entry> entries;
-        QHash<QString, qsizetype> index;   // folded key -> place in entries
+        QHash<QString, qsizetype> index;   // folded key -> place in entries; empty for a few keys
     };
 
     void load();
@@ -81,6 +81,7 @@ private:
     Section &sectionForWrite(const QString &name);
     static qsizetype findEntry(const Section &section, const QString &key);
     static void addEntry(Section &section, const QString &key, const QString &value);
+    static void reindex(Section &section);
 
     QString m_path;
     QString m_loadError;
