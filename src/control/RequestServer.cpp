@@ -1,6 +1,7 @@
 #include "control/RequestServer.h"
 
 #include "control/RequestFrame.h"
+#include "control/SocketFolder.h"
 #include "core/Engine.h"
 #include "platform/PeerCredentials.h"
 #include "platform/PrivateFolder.h"
@@ -16,6 +17,22 @@ namespace nct {
 
 namespace {
 const QString kComponent = QStringLiteral("RequestServer");
+
+// The socket's folder, made 0700 when missing. One that another user owns or may reach
+// is never used (false with the reason): whoever controls it could stand in for this
+// program or read what local programs send.
+bool privateFolderReady(const QString &folder, QString *error)
+{
+    switch (checkSocketFolder(folder, error)) {
+    case FolderTrust::Private:
+        return true;
+    case FolderTrust::Unsafe:
+        return false;
+    case FolderTrust::Missing:
+        break;
+    }
+    return platform::preparePrivateFolder(folder, error) && checkSocketFolder(folder, error) == FolderTrust::Private;
+}
 
 // Removes a socket file that nobody accepts on any more. False when a running instance
 // answers there (`error` stays empty) or the file is something else.
@@ -51,13 +68,7 @@ RequestServer::~RequestServer()
 
 QString RequestServer::socketFolder()
 {
-    const QString own = qEnvironmentVariable("NOCTURO_RUNTIME_DIR");
-    if (!own.isEmpty())
-        return own;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return runtime + QStringLiteral("/nocturo");
-    return QStringLiteral("/tmp/nocturo-") + QString::number(platform::currentUid());
+    return nct::socketFolder();
 }
 
 bool RequestServer::isListening() const
@@ -73,7 +84,7 @@ bool RequestServer::start()
     const QString path = socketPath();
     // A running instance keeps its socket: that is no fault of this one, so the log
     // stays quiet; deciding about a second instance is the caller's business.
-    if (!platform::preparePrivateFolder(socketFolder(), &error) || !clearStaleSocket(path, &error)) {
+    if (!privateFolderReady(socketFolder(), &error) || !clearStaleSocket(path, &error)) {
         if (!error.isEmpty())
             m_engine.log().handled(kComponent, error);
         return false;

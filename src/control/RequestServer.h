@@ -26,11 +26,12 @@ public:
     explicit RequestServer(Engine &engine, QObject *parent = nullptr);
     ~RequestServer() override;
 
-    // $NOCTURO_RUNTIME_DIR, else $XDG_RUNTIME_DIR/nocturo, else /tmp/nocturo-<uid>.
+    // The folder nctcmd looks in too (control/SocketFolder.h).
     static QString socketFolder();
     static QString socketPath() { return socketFolder() + QStringLiteral("/TfrmNocturo"); }
 
-    // Creates the folder (0700) and listens. A socket file left by an ended instance is
+    // Creates the folder (0700) and listens; a folder of another user or with access for
+    // others is refused (logged as handled, false). A socket file left by an ended instance is
     // replaced; one a running instance answers on is not (false, not logged). Any other
     // failure is logged as handled and gives false.
     bool start();

@@ -132,6 +132,58 @@ struct ServerFixture {
     }
 };
 
+bool makePrivateFolder(const QString &path)
+{
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0;
+}
+
+// A connection as a script makes it: a bare descriptor, -1 when the socket cannot be made.
+// A full listen queue is waited out while the server's events run.
+int rawConnection(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    for (int tries = 0; tries < 5000; ++tries) {
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+            return fd;
+        if (errno != EAGAIN)
+            break;
+        QTest::qWait(1);
+    }
+    ::close(fd);
+    return -1;
+}
+
+// True while the other end keeps the connection open.
+bool stillOpen(int fd)
+{
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == EAGAIN;
+}
+
+struct DescriptorLimit {
+    rlimit saved{};
+    DescriptorLimit() { ::getrlimit(RLIMIT_NOFILE, &saved); }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    static rlimit now()
+    {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        return limit;
+    }
+    static bool setSoft(rlim_t soft)
+    {
+        rlimit limit = now();
+        limit.rlim_cur = soft;
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
+};
+
 uint modeOf(const QString &path)
 {
     struct stat info {};
@@ -450,7 +502,7 @@ private Q_SLOTS:
     void staleSocketIsReplaced()
     {
         ServerFixture s(false);
-        QVERIFY(QDir().mkpath(s.folder));
+        QVERIFY(makePrivateFolder(s.folder));
         // A socket file nobody listens on, as an instance that ended abruptly leaves it.
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QVERIFY(fd >= 0);
@@ -470,12 +522,55 @@ private Q_SLOTS:
     void fileThatIsNoSocketIsKept()
     {
         ServerFixture s(false);
-        QVERIFY(QDir().mkpath(s.folder));
+        QVERIFY(makePrivateFolder(s.folder));
         QVERIFY(test::writeAll(s.socketPath(), "keep me"));
         QCOMPARE(s.f.start(), Engine::StartResult::Running);
         QVERIFY(!s.f.engine->requestServer());
         QCOMPARE(test::readAll(s.socketPath()), QByteArray("keep me"));
         QVERIFY(s.logged(u"RequestServer "_s + s.socketPath() + u" is no socket"_s));
+    }
+
+    // A folder that is not this user's alone is never used: no socket in it, a log line.
+    void unsafeFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("open to others") << u"0755"_s << u" has mode 0755: others may reach it (0700 expected)"_s;
+        QTest::newRow("open to the group") << u"0730"_s << u" has mode 0730: others may reach it (0700 expected)"_s;
+        QTest::newRow("a symbolic link to a private folder") << u"link"_s << u" is a symbolic link"_s;
+        QTest::newRow("a file") << u"file"_s << u" is no folder"_s;
+        QTest::newRow("another user's folder") << u"other"_s << u" belongs to user id 65534, not to 0"_s;
+    }
+
+    void unsafeFolderIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        ServerFixture s(false);
+        const QByteArray path = QFile::encodeName(s.folder);
+        const QString privateFolder = s.runtime.file(u"private"_s);
+        if (kind == u"link"_s) {
+            QVERIFY(makePrivateFolder(privateFolder));
+            QCOMPARE(::symlink(QFile::encodeName(privateFolder).constData(), path.constData()), 0);
+        } else if (kind == u"file"_s) {
+            QVERIFY(test::writeAll(s.folder, "x"));
+        } else if (kind == u"other"_s) {
+            if (::getuid() != 0)
+                QSKIP("needs root to give a folder to another user");
+            QVERIFY(makePrivateFolder(s.folder));
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        } else {
+            QVERIFY(makePrivateFolder(s.folder));
+            QCOMPARE(::chmod(path.constData(), kind.toUInt(nullptr, 8)), 0);
+        }
+        const uint mode = modeOf(s.folder);
+
+        QCOMPARE(s.f.start(), Engine::StartResult::Running);
+        QVERIFY(!s.f.engine->requestServer());
+        QVERIFY2(s.logged(u"RequestServer "_s + s.folder + reason), qPrintable(s.f.logLines().join(u'\n')));
+        QCOMPARE(modeOf(s.folder), mode);
+        QVERIFY(!QFileInfo::exists(s.socketPath()));
+        QVERIFY(!QFileInfo::exists(privateFolder + u"/TfrmNocturo"_s));
     }
 
     void otherUserIsRefused()
@@ -484,27 +579,21 @@ private Q_SLOTS:
             QSKIP("needs root to run a client under another user id");
         const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
         // A system interpreter: one under root's home cannot be run by the other user.
-        const QString python = QStandardPaths::findExecutable(u"python3"_s, {u"/usr/bin"_s, u"/bin"_s, u"/usr/local/bin"_s});
-        if (setpriv.isEmpty() || python.isEmpty())
-            NCT_PEER_MISSING(u"setpriv or a system python3 is not installed"_s);
+        const QString python = QStandardPaths::findExecutable(u"python3"_s, {u"/usr/bin"_s, u"/bin"_s});
+        QVERIFY2(!setpriv.isEmpty() && !python.isEmpty(), "setpriv (util-linux) and /usr/bin/python3 are needed");
         const QStringList asOther{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, python, u"-c"_s};
-        QProcess probe;
-        probe.start(setpriv, asOther + QStringList{u"print('ok')"_s});
-        if (!probe.waitForFinished(10000) || probe.readAllStandardOutput().trimmed() != "ok")
-            QSKIP("cannot run python3 under user id 65534 here");
 
-        // The whole path must be open to the other user, so that only the peer check stops it.
+        // The program's folder stays private (it refuses any other); the other user reaches
+        // the socket through a hard link in an open folder, so that only the peer check
+        // stops it.
         QTemporaryDir base(QDir::tempPath() + u"/nct-peer-XXXXXX"_s);
         QVERIFY(base.isValid());
         QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0711) == 0);
-        const QString folder = base.path() + u"/run"_s;
-        QVERIFY(::mkdir(QFile::encodeName(folder).constData(), 0711) == 0);
         ServerFixture s(false);
-        s.folder = folder;
-        qputenv("NOCTURO_RUNTIME_DIR", QFile::encodeName(folder));
         QCOMPARE(s.f.start(), Engine::StartResult::Running);
         QVERIFY(s.f.engine->requestServer());
-        const QString socket = s.socketPath();
+        const QString socket = base.path() + u"/door"_s;
+        QCOMPARE(::link(QFile::encodeName(s.socketPath()).constData(), QFile::encodeName(socket).constData()), 0);
         QVERIFY(::chmod(QFile::encodeName(socket).constData(), 0666) == 0);
 
         const QString script = uR"(
