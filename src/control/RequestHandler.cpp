@@ -45,6 +45,11 @@ RequestHandler::RequestHandler(Engine &engine) : m_engine(engine)
     };
 }
 
+QString RequestHandler::zeroTerminatedText(const QByteArray &payload)
+{
+    return zeroTerminated(payload);
+}
+
 int RequestHandler::handle(const LocalRequest &request)
 {
     try {

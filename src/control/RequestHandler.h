@@ -3,6 +3,7 @@
 // (message, code) to the handler that performs it and gives the int32 answer.
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <map>
@@ -33,6 +34,9 @@ public:
     // The answer: what the handler gives, 0 for an unknown request; an error raised
     // while handling is logged as handled and answered 0.
     int handle(const LocalRequest &request);
+
+    // The text of a zero-terminated single-byte string; without a zero, the whole payload.
+    static QString zeroTerminatedText(const QByteArray &payload);
 
 private:
     using Handler = int (RequestHandler::*)(const LocalRequest &);

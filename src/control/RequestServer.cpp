@@ -2,15 +2,19 @@
 
 #include "control/RequestFrame.h"
 #include "control/SocketFolder.h"
+#include "control/UnlockQueue.h"
 #include "core/Engine.h"
 #include "platform/PeerCredentials.h"
 #include "platform/PrivateFolder.h"
+#include "platform/ResourceLimits.h"
 
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QtEndian>
+
+#include <algorithm>
 
 
 namespace nct {
@@ -59,6 +63,9 @@ bool clearStaleSocket(const QString &path, QString *error)
 RequestServer::RequestServer(Engine &engine, QObject *parent)
     : QObject(parent), m_engine(engine), m_handler(engine)
 {
+    m_clock.start();
+    m_watch.setInterval(kWatchIntervalMs);
+    connect(&m_watch, &QTimer::timeout, this, &RequestServer::watch);
 }
 
 RequestServer::~RequestServer()
@@ -81,6 +88,12 @@ bool RequestServer::start()
     if (isListening())
         return true;
     QString error;
+    // Each connection costs a descriptor; the soft limit a session starts with is small.
+    if (!platform::raiseDescriptorLimit(&error))
+        m_engine.log().handled(kComponent, error);
+    error.clear();
+    if (!m_unlock)
+        m_unlock = std::make_unique<UnlockQueue>(m_engine.passwordLock(), m_engine.log());
     const QString path = socketPath();
     // A running instance keeps its socket: that is no fault of this one, so the log
     // stays quiet; deciding about a second instance is the caller's business.
@@ -100,11 +113,16 @@ bool RequestServer::start()
     platform::restrictToOwner(path);
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &RequestServer::accept);
+    m_wanted = true;
+    m_retryDelayMs = 0;
+    m_watch.start();
     return true;
 }
 
 void RequestServer::stop()
 {
+    m_wanted = false;
+    m_watch.stop();
     if (!m_server)
         return;
     m_server->close();   // removes the socket file
@@ -123,11 +141,99 @@ void RequestServer::accept()
             socket->deleteLater();
             continue;
         }
+        if (m_connections.size() >= size_t(kMaxConnections))
+            makeRoom();
+        m_connections.push_back({socket, m_clock.elapsed() + kFrameTimeoutMs, false});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
         if (socket->bytesAvailable() > 0)
             readFrames(socket);
     }
+}
+
+// Closes one connection so that a new one fits: the oldest that has not completed a
+// frame (an idle or slow client), else the oldest whose request is not being handled.
+void RequestServer::makeRoom()
+{
+    const auto idle = [this](const Connection &c) { return !m_busy.contains(c.socket); };
+    auto victim = std::find_if(m_connections.begin(), m_connections.end(),
+                               [&](const Connection &c) { return !c.completedFrame && idle(c); });
+    if (victim == m_connections.end())
+        victim = std::find_if(m_connections.begin(), m_connections.end(), idle);
+    if (victim == m_connections.end())
+        victim = m_connections.begin();
+    const qint64 now = m_clock.elapsed();
+    if (m_lastEviction < 0 || now - m_lastEviction > kFrameTimeoutMs)
+        m_engine.log().handled(kComponent, QStringLiteral("More than %1 connections: closing the oldest idle ones")
+                                               .arg(kMaxConnections));
+    m_lastEviction = now;
+    QLocalSocket *socket = victim->socket;
+    m_connections.erase(victim);
+    socket->abort();
+    socket->deleteLater();
+}
+
+// Closes connections past their time-out, and listens again when the server was lost.
+void RequestServer::watch()
+{
+    const qint64 now = m_clock.elapsed();
+    for (size_t i = 0; i < m_connections.size();) {
+        const Connection c = m_connections[i];
+        if (c.deadline != 0 && now >= c.deadline) {
+            m_connections.erase(m_connections.begin() + qsizetype(i));
+            c.socket->abort();
+            c.socket->deleteLater();
+        } else {
+            ++i;
+        }
+    }
+    if (!m_wanted)
+        return;
+    const bool fileGone = m_server && platform::pathKind(socketPath()) == platform::PathKind::Missing;
+    if (m_server && m_server->isListening() && !fileGone)
+        return;
+    if (m_server) {
+        const QString why = m_server->isListening() ? socketPath() + QStringLiteral(" was removed")
+                                                    : QStringLiteral("Stopped listening: ") + m_server->errorString();
+        m_engine.log().handled(kComponent, why + QStringLiteral("; listening again"));
+        delete m_server;   // with the connections it still had
+        m_server = nullptr;
+        m_nextRetry = now;
+    }
+    if (now < m_nextRetry)
+        return;
+    if (!start()) {
+        m_retryDelayMs = std::min(std::max(kWatchIntervalMs, m_retryDelayMs * 2), 30000);
+        m_nextRetry = now + m_retryDelayMs;
+    }
+}
+
+RequestServer::Connection *RequestServer::connectionOf(const QLocalSocket *socket)
+{
+    for (Connection &c : m_connections)
+        if (c.socket == socket)
+            return &c;
+    return nullptr;
+}
+
+void RequestServer::forget(const QObject *socket)
+{
+    std::erase_if(m_connections, [socket](const Connection &c) { return c.socket == socket; });
+}
+
+// Writes the answer to a request; the connection then has kFrameTimeoutMs for its next.
+void RequestServer::answer(QLocalSocket *socket, qint32 result)
+{
+    if (Connection *c = connectionOf(socket))
+        c->deadline = m_clock.elapsed() + kFrameTimeoutMs;
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return;
+    char out[4];
+    qToLittleEndian<qint32>(result, out);
+    socket->write(out, sizeof out);
+    socket->flush();
 }
 
 // Handles every complete frame in the buffer; a partial one waits for more bytes.
@@ -146,15 +252,28 @@ void RequestServer::readFrames(QLocalSocket *socket)
         if (size == 0 || guard->bytesAvailable() < size)
             return;
         const LocalRequest request = RequestFrame::decode(guard->read(size));
+        if (Connection *c = connectionOf(socket)) {
+            c->completedFrame = true;
+            c->deadline = 0;   // no time-out while its request is being handled
+        }
         m_busy.insert(socket);
-        const qint32 answer = m_handler.handle(request);
+        if (request.message == LocalRequest::CopyData && request.code == RequestHandler::Unlock) {
+            // Answered later: the check runs on a worker, a wrong password after a delay.
+            m_unlock->submit(RequestHandler::zeroTerminatedText(request.payload), socket, [this, guard](int result) {
+                if (!guard)
+                    return;
+                m_busy.remove(guard);
+                answer(guard, result);
+                QMetaObject::invokeMethod(
+                    this, [this, guard] { if (guard) readFrames(guard); }, Qt::QueuedConnection);
+            });
+            return;
+        }
+        const qint32 result = m_handler.handle(request);
         m_busy.remove(socket);
-        if (!guard || guard->state() != QLocalSocket::ConnectedState)
+        if (!guard)
             return;   // the sender went away while its request was handled
-        char out[4];
-        qToLittleEndian<qint32>(answer, out);
-        guard->write(out, sizeof out);
-        guard->flush();
+        answer(guard, result);
     }
 }
 

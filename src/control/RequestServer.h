@@ -2,12 +2,23 @@
 // The socket through which local programs of the same user send requests to the running
 // program. Frames are read as they arrive; each complete one is handled on the main
 // thread and answered with the int32 result.
+//
+// No client can shut it off: at most kMaxConnections are open at once (a new one beyond
+// that closes the oldest that has not completed a frame), a connection that does not
+// complete a frame within kFrameTimeoutMs of being opened or answered is closed, and a
+// server that stops listening for any reason (a failed accept closes Qt's server and
+// removes the socket file) is logged and listens again.
 
 #include "control/RequestHandler.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -15,6 +26,7 @@ class QLocalSocket;
 namespace nct {
 
 class Engine;
+class UnlockQueue;
 
 class RequestServer final : public QObject {
     Q_OBJECT
@@ -22,6 +34,11 @@ public:
     static constexpr quint32 kMinLength = 16;
     static constexpr quint32 kMaxLength = 65536;
     static constexpr int kHeaderSize = 4;
+    static constexpr int kMaxConnections = 64;
+    static constexpr int kFrameTimeoutMs = 5000;
+    // How often connections are checked against their time-out and the server against
+    // the loss of its socket.
+    static constexpr int kWatchIntervalMs = 250;
 
     explicit RequestServer(Engine &engine, QObject *parent = nullptr);
     ~RequestServer() override;
@@ -39,8 +56,19 @@ public:
     bool isListening() const;
 
 private:
+    struct Connection {
+        QLocalSocket *socket = nullptr;
+        qint64 deadline = 0;          // on m_clock; 0 while a request of it is being handled
+        bool completedFrame = false;  // at least one frame read whole
+    };
+
     void accept();
+    void makeRoom();
+    void watch();
     void readFrames(QLocalSocket *socket);
+    void answer(QLocalSocket *socket, qint32 result);
+    Connection *connectionOf(const QLocalSocket *socket);
+    void forget(const QObject *socket);
 
     Engine &m_engine;
     RequestHandler m_handler;
@@ -48,6 +76,14 @@ private:
     // Connections whose request is being handled: a nested event loop (a dialog the
     // request opens) must not answer their next frame first.
     QSet<const QLocalSocket *> m_busy;
+    std::vector<Connection> m_connections;   // in the order they were opened
+    QElapsedTimer m_clock;
+    qint64 m_lastEviction = -1;   // when a full table last made room; one log line per burst
+    QTimer m_watch;
+    bool m_wanted = false;        // started and not stopped: a lost server listens again
+    int m_retryDelayMs = 0;       // after a failed attempt to listen again; doubles
+    qint64 m_nextRetry = 0;
+    std::unique_ptr<UnlockQueue> m_unlock;
 };
 
 } // namespace nct

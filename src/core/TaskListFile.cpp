@@ -98,7 +98,9 @@ TaskListFile::TaskListFile(QString configFolder, const Log &log, platform::Notic
 {
     m_gather.setSingleShot(true);
     m_gather.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_gather, &QTimer::timeout, [this] { flush(); });
+    // The end of the window hands the list to the writer and goes on: waiting for the
+    // disk here would hold up due tasks and the answers to requests.
+    QObject::connect(&m_gather, &QTimer::timeout, [this] { writePending(); });
     // Each finished write is announced on this (the main) thread.
     m_writer = std::make_unique<BackgroundFileWriter>(m_path, [this] {
         QMetaObject::invokeMethod(&m_gather, [this] { announceWrites(); }, Qt::QueuedConnection);
@@ -109,7 +111,7 @@ bool TaskListFile::SaveTaskList(const TaskList &list, QDate today)
 {
     if (m_windowMs > 0 && m_sinceWrite.isValid() && m_sinceWrite.elapsed() < m_windowMs) {
         if (m_pending != &list) {
-            flush();   // another list (not in the program; in tests) goes first
+            writePending();   // another list (not in the program; in tests) goes first
             m_pending = &list;
             if (m_watched != &list) {
                 // Entries about to be dropped wholesale are written before they go.
@@ -132,12 +134,17 @@ TaskListFile::~TaskListFile()
     flush();
 }
 
-bool TaskListFile::flush()
+bool TaskListFile::writePending()
 {
     m_gather.stop();
     const TaskList *list = m_pending.data();
     m_pending = nullptr;
-    bool ok = list ? write(*list, m_pendingDay) : true;
+    return list ? write(*list, m_pendingDay) : true;
+}
+
+bool TaskListFile::flush()
+{
+    bool ok = writePending();
     m_writer->waitIdle();
     ok = announceWrites() && ok;
     return std::exchange(m_writesFailed, false) ? false : ok;

@@ -74,6 +74,7 @@ public:
 
 private:
     bool write(const TaskList &list, QDate today);
+    bool writePending();   // hands a gathered change to the writer, without waiting
     bool announceWrites();
     void writeFailed(const QString &error);
     void setAside(const QByteArray &bytes);

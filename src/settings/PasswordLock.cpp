@@ -53,11 +53,17 @@ void PasswordLock::loadAtStart(const Settings &settings)
 
 bool PasswordLock::check(const QString &candidate) const
 {
+    const std::optional<QString> stored = storedHash();
+    return stored && verifyPassword(*stored, candidate);
+}
+
+std::optional<QString> PasswordLock::storedHash() const
+{
     try {
-        return verifyPassword(m_store.readString(kSettingsKey, QStringLiteral("Passw")), candidate);
+        return m_store.readString(kSettingsKey, QStringLiteral("Passw"));
     } catch (const RegistryError &error) {
         m_log.handled(QStringLiteral("Password"), error.message());
-        return false;
+        return std::nullopt;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace nct {
 
 class LanguageTexts;
@@ -49,6 +51,9 @@ public:
 
     // Reads "Passw" now and compares; any error reading it fails the check.
     bool check(const QString &candidate) const;
+    // "Passw" as stored now, for a check made elsewhere (verifyPassword, on another
+    // thread); nullopt, logged as handled, when the store cannot be read.
+    std::optional<QString> storedHash() const;
     // Runs the guard of an operation: asks until the right password or Cancel. A right
     // password unlocks the whole program. True when the operation may go on.
     bool pass(quint32 mask, platform::UserPrompt &prompt, const LanguageTexts &texts);

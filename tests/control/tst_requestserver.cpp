@@ -5,31 +5,39 @@
 #include "control/RequestServer.h"
 #include "control/CustomTasks.h"
 #include "core/CustomTaskRequest.h"
+#include "core/TaskListFile.h"
 #include "core/TaskRecord.h"
 #include "core/IdleTaskRequest.h"
 #include "core/TaskRequest.h"
 #include "core/TaskTimer.h"
 #include "settings/PasswordLock.h"
+#include "triggers/IdleTable.h"
 #include "util/FixedFormat.h"
 #include "util/Win1252.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <cerrno>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace nct;
 using namespace Qt::StringLiterals;
@@ -480,9 +488,193 @@ private Q_SLOTS:
         QVERIFY(s.addTask() > 0);   // the next connection is served
     }
 
+    // Idle connections and half frames from one script: the server keeps a bounded
+    // number open, closing the oldest idle ones, so a fresh client is served at once and
+    // no descriptor runs out; one log line for the whole burst.
+    void floodOfIdleConnectionsAndHalfFrames()
+    {
+        DescriptorLimit restore;
+        if (restore.saved.rlim_max < 4096)
+            QFAIL("the hard descriptor limit is below 4096: this test opens 2300 connections");
+        // A session's usual soft limit: the server raises it, else this test's own sockets run out.
+        QVERIFY(DescriptorLimit::setSoft(1024));
+        ServerFixture s;
+        QCOMPARE(DescriptorLimit::now().rlim_cur, restore.saved.rlim_max);
+
+        std::vector<int> fds;
+        const auto closeAll = qScopeGuard([&] {
+            for (int fd : fds)
+                ::close(fd);
+        });
+        const QByteArray half = frame(kCopyData, 0, 0, record()).left(300);
+        for (int i = 0; i < 2300; ++i) {
+            const int fd = rawConnection(s.socketPath());
+            QVERIFY2(fd >= 0, qPrintable(u"connection %1: %2"_s.arg(i).arg(QString::fromLocal8Bit(std::strerror(errno)))));
+            fds.push_back(fd);
+            if (i >= 2000)
+                QCOMPARE(::send(fd, half.constData(), size_t(half.size()), MSG_NOSIGNAL), ssize_t(half.size()));
+        }
+
+        // Waited for in an event loop of its own, as the program runs: the test's usual
+        // wait sleeps between rounds of events, and the server accepts one per round.
+        QElapsedTimer answered;
+        answered.start();
+        QLocalSocket fresh;
+        QEventLoop loop;
+        QObject::connect(&fresh, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        fresh.connectToServer(s.socketPath());
+        fresh.write(frame(kRestore, 0));
+        loop.exec();
+        QCOMPARE(fresh.bytesAvailable(), 4);
+        QCOMPARE(qFromLittleEndian<qint32>(fresh.read(4).constData()), 1);
+        const qint64 ms = answered.elapsed();
+        qInfo("a fresh request after 2000 idle connections and 300 half frames: answered in %lld ms", ms);
+        // Far below the 5 s time-out: room was made, not waited for.
+        QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+        QVERIFY(QFile::exists(s.socketPath()));
+        const auto openCount = [&] { return std::count_if(fds.begin(), fds.end(), stillOpen); };
+        QTRY_VERIFY2_WITH_TIMEOUT(openCount() <= RequestServer::kMaxConnections, qPrintable(QString::number(openCount())), 2000);
+        QCOMPARE(s.f.logLines().filter(u"RequestServer More than 64 connections"_s).size(), 1);
+        QCOMPARE(s.addTask(), 1);
+    }
+
+    // A connection must complete a frame within 5 s of being opened or answered.
+    void connectionsWithoutAFrameAreClosedAfterTheirTimeOut()
+    {
+        ServerFixture s;
+        Client half, quiet, steady;
+        QVERIFY(half.connectTo(s.socketPath()) && quiet.connectTo(s.socketPath()) && steady.connectTo(s.socketPath()));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 halfClosed = -1, quietClosed = -1;
+        QObject::connect(&half.socket, &QLocalSocket::disconnected, [&] { halfClosed = clock.elapsed(); });
+        QObject::connect(&quiet.socket, &QLocalSocket::disconnected, [&] { quietClosed = clock.elapsed(); });
+        half.send(frame(kCopyData, 0, 0, record()).left(500));
+        quiet.send(frame(kRestore, 0));
+        QCOMPARE(quiet.answer(), 1);
+        // One request a second keeps a connection open as long as it likes.
+        while (clock.elapsed() < 7500) {
+            steady.send(frame(kRestore, 0));
+            QCOMPARE(steady.answer(), 1);
+            QTest::qWait(1000);
+        }
+        QVERIFY2(halfClosed >= 4500 && halfClosed <= 6500, qPrintable(QString::number(halfClosed)));
+        QVERIFY2(quietClosed >= 4500 && quietClosed <= 6500, qPrintable(QString::number(quietClosed)));
+        QCOMPARE(steady.socket.state(), QLocalSocket::ConnectedState);
+        QCOMPARE(half.socket.bytesAvailable(), 0);
+    }
+
+    // Whatever ends the listening (a failed accept closes Qt's server and removes the
+    // socket file; someone removes the file), it is logged and the server listens again.
+    void lostServerListensAgain_data()
+    {
+        QTest::addColumn<bool>("acceptFails");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("socket file removed") << false << u"TfrmNocturo was removed; listening again"_s;
+        QTest::newRow("accept fails for want of descriptors") << true << u"RequestServer Stopped listening: "_s;
+    }
+    void lostServerListensAgain()
+    {
+        QFETCH(bool, acceptFails);
+        QFETCH(QString, logged);
+        DescriptorLimit restore;
+        ServerFixture s;
+        int client = -1;
+        const auto closeClient = qScopeGuard([&] {
+            if (client >= 0)
+                ::close(client);
+        });
+        if (acceptFails) {
+            client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(client >= 0);
+            // The lowest free descriptor number becomes the limit: accept() has none left.
+            const int lowestFree = ::dup(0);
+            QVERIFY(lowestFree >= 0);
+            ::close(lowestFree);
+            QVERIFY(DescriptorLimit::setSoft(rlim_t(lowestFree)));
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(s.socketPath());
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        } else {
+            QVERIFY(QFile::remove(s.socketPath()));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(s.logged(logged), qPrintable(s.f.logLines().join(u'\n')), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.socketPath()), 3000);
+        QCOMPARE(s.ask(frame(kRestore, 0)), 1);
+        QCOMPARE(modeOf(s.socketPath()), 0600u);
+    }
+
+    // Wrong passwords are answered later and later, one try at a time, while the check
+    // itself runs off the main thread: tasks due meanwhile run on time.
+    void wrongPasswordsCostTheGuesserNotTheTasks()
+    {
+        test::ShiftedClock clock(QDateTime(QDate(2026, 12, 12), QTime(8, 0)));
+        ServerFixture s(false);
+        s.f.clock = &clock;
+        s.f.gatherWindowMs = TaskListFile::kDefaultGatherWindowMs;   // the disk on the writer's thread, as in the program
+        QCOMPARE(s.f.start(), Engine::StartResult::Running);
+        struct TimedDispatcher final : ActionDispatcher {
+            QElapsedTimer since;
+            QList<std::pair<QString, qint64>> performed;
+            bool perform(const QString &, const QString &parameter) override
+            {
+                performed.append({parameter, since.elapsed()});
+                return true;
+            }
+        } timed;
+        // A hash of the strength a person's password gets: checking it takes real time.
+        PasswordLock &lock = s.f.engine->passwordLock();
+        QVERIFY(lock.setPassword(u"right"_s, PasswordLock::Exit));
+        s.f.engine->setActionDispatcher(&timed);
+        // Due every 200 ms while the first tries are checked, and once near the end.
+        QList<int> dueMs{14500};
+        for (int due = 100; due < 8000; due += 200)
+            dueMs << due;
+        timed.since.start();
+        QHash<QString, qint64> dueAt;   // each task's due time on timed.since
+        for (int due : dueMs) {
+            const QString name = QString::number(dueAt.size());
+            dueAt[name] = timed.since.elapsed() + due;
+            QVERIFY(s.f.engine->setter().SetTask(u"Message"_s, name, quint32(due)));
+        }
+
+        Client guesser;
+        QVERIFY(guesser.connectTo(s.socketPath()));
+        QElapsedTimer tries;
+        tries.start();
+        for (int i = 0; i < 5; ++i) {
+            guesser.send(frame(kCopyData, 1, 0, zeroTerminated(u"guess"_s + QString::number(i))));
+            QCOMPARE(guesser.answer(40000), -2);
+        }
+        const qint64 wrongMs = tries.elapsed();
+        qInfo("five wrong passwords took %lld ms", wrongMs);
+        QVERIFY2(wrongMs >= 15000, qPrintable(QString::number(wrongMs)));
+
+        QTRY_COMPARE_WITH_TIMEOUT(timed.performed.size(), dueMs.size(), 5000);
+        qint64 latest = 0;
+        for (const auto &[parameter, at] : std::as_const(timed.performed))
+            latest = std::max(latest, at - dueAt.value(parameter));
+        qInfo("the latest due task ran %lld ms late", latest);
+        QVERIFY2(latest < 150, qPrintable(QString::number(latest)));
+
+        // The right one unlocks at once and starts the count again.
+        guesser.send(frame(kCopyData, 1, 0, zeroTerminated(u"right"_s)));
+        QCOMPARE(guesser.answer(5000), 1);
+        QVERIFY(!lock.isLocked());
+        QVERIFY(lock.lock());
+        tries.restart();
+        guesser.send(frame(kCopyData, 1, 0, zeroTerminated(u"wrong"_s)));
+        QCOMPARE(guesser.answer(5000), -2);
+        QVERIFY2(tries.elapsed() < 2000, qPrintable(QString::number(tries.elapsed())));
+    }
+
     void socketFolderAndSocketFile()
     {
         ServerFixture s;
+        qWarning() << s.f.logLines() << s.folder << qgetenv("NOCTURO_RUNTIME_DIR");
         QCOMPARE(modeOf(s.folder), 0700u);
         QCOMPARE(modeOf(s.socketPath()), 0600u);
 
