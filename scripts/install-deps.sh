@@ -18,6 +18,10 @@ packages=(
   # the defragmenter that the "Defragmenter" task starts; the desktop's opener for
   # documents; the decoders Qt Multimedia plays sounds with
   e2fsprogs xdg-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # the installed files and the Debian package (scripts/package.sh): the icon's PNGs
+  # rendered at build time, the checks of the desktop entry, the AppStream metadata and
+  # the man pages, CPack's dpkg-shlibdeps, lintian
+  librsvg2-bin desktop-file-utils appstream man-db groff-base dpkg-dev lintian
   # the start-up benchmark (bench/startup_idle.sh): /usr/bin/time, xwininfo
   time x11-utils
 )
