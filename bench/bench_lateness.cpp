@@ -4,6 +4,7 @@
 // Prints the median, the 99th percentile and the worst case in milliseconds; the goal is
 // a 99th percentile of at most 5 ms. Never fails for speed.
 
+#include "app/Application.h"
 #include "core/Engine.h"
 #include "core/TaskSetter.h"
 #include "platform/Clock.h"
@@ -48,10 +49,11 @@ int main(int argc, char *argv[])
 
     platform::SimPlatform sim;
     const platform::SystemClock clock;
-    Engine engine(sim, clock,
-                  {QCoreApplication::applicationDirPath(), {QStringLiteral("bench"), QStringLiteral("--config"), config},
-                   true});
-    if (engine.start() != Engine::StartResult::Running) {
+    Application program(sim, clock,
+                        {QCoreApplication::applicationDirPath(), {QStringLiteral("bench"), QStringLiteral("--config"), config},
+                         true});
+    Engine &engine = program.engine();
+    if (program.start() != Engine::StartResult::Running) {
         std::fputs("bench_lateness: the engine did not start (language files beside the program?)\n", stderr);
         return 1;
     }

@@ -1,6 +1,7 @@
 // Requests per second through the local request socket: a client thread sets a task and
 // removes it again, over and over, while the engine answers on the main thread.
 
+#include "app/Application.h"
 #include "core/Engine.h"
 #include "core/TaskRequest.h"
 #include "platform/Clock.h"
@@ -85,10 +86,10 @@ int main(int argc, char *argv[])
     qputenv("NOCTURO_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("run"))));
     platform::SimPlatform sim;
     const platform::SystemClock clock;
-    Engine engine(sim, clock,
-                  {QCoreApplication::applicationDirPath(),
-                   {QStringLiteral("bench"), QStringLiteral("--config"), dir.filePath(QStringLiteral("config"))}, true});
-    engine.start();
+    Application program(sim, clock,
+                        {QCoreApplication::applicationDirPath(),
+                         {QStringLiteral("bench"), QStringLiteral("--config"), dir.filePath(QStringLiteral("config"))}, true});
+    program.start();
 
     Client client(dir.filePath(QStringLiteral("run/TfrmNocturo")), 2000);
     QObject::connect(&client, &QThread::finished, &app, &QCoreApplication::quit);

@@ -1,6 +1,7 @@
 // Figures for the task list at scale: the monitor tick's pass, writing and reading
 // "Nocturo.cfg", and keeping the list in order after an add. Prints medians; never fails.
 
+#include "app/Application.h"
 #include "core/Engine.h"
 #include "core/TaskRecord.h"
 #include "platform/Clock.h"
@@ -67,10 +68,11 @@ void run(int count)
         f.open(QIODevice::WriteOnly);
         f.write(taskFile(count, clock.now()));
     }
-    Engine engine(sim, clock,
-                  {QCoreApplication::applicationDirPath(),
-                   {QStringLiteral("bench"), QStringLiteral("--config"), dir.path()}, true});
-    engine.start();
+    Application program(sim, clock,
+                        {QCoreApplication::applicationDirPath(),
+                         {QStringLiteral("bench"), QStringLiteral("--config"), dir.path()}, true});
+    Engine &engine = program.engine();
+    program.start();
     engine.scheduler().stop();
     TaskList &list = engine.tasks();
 

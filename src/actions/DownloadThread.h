@@ -1,12 +1,11 @@
 #pragma once
 // The worker of a "Download" task: fetches a URL into the download folder, under the
-// part of the URL after its last "/", on a thread of its own, with a progress window
+// part of the URL after its last "/", through the platform's transfer, with a progress window
 // that can cancel it. A failure or a cancel shows "<Download> - <URL> <failed>" in red
 // in the message pane; the worker writes nothing to the log. It frees itself when done.
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <memory>
 
@@ -14,8 +13,8 @@ namespace nct {
 
 class DownloadWindow;
 class DownloadWindowFactory;
-class DownloadWorker;
 class MessagePane;
+namespace platform { class Network; class Transfer; }
 
 class TDownloadThread final : public QObject {
     Q_OBJECT
@@ -26,8 +25,8 @@ public:
     };
 
     // `folder` is the download folder; `windows` may be null.
-    TDownloadThread(QString url, QString folder, MessagePane &pane, Texts texts, DownloadWindowFactory *windows,
-                    QObject *parent = nullptr);
+    TDownloadThread(platform::Network &network, QString url, QString folder, MessagePane &pane, Texts texts,
+                    DownloadWindowFactory *windows, QObject *parent = nullptr);
     // Stops a running transfer and waits for its thread; nothing is reported then.
     ~TDownloadThread() override;
 
@@ -48,14 +47,14 @@ private:
     void onProgress(qint64 received, qint64 total);
     void onDone(bool ok);
 
+    platform::Network &m_network;
     QString m_url;
     QString m_target;
     MessagePane &m_pane;
     Texts m_texts;
     DownloadWindowFactory *m_windows;
     std::unique_ptr<DownloadWindow> m_window;
-    QThread m_thread;
-    DownloadWorker *m_worker = nullptr;   // lives on m_thread
+    std::unique_ptr<platform::Transfer> m_transfer;
     qint64 m_total = -2;
     qint64 m_received = -1;
     bool m_done = false;

@@ -89,8 +89,8 @@ void NowActions::sleepNow(bool hibernate, const QString &sender)
     try {
         const auto how = kind == TTaskKind::Hibernate ? PowerEvents::Sleep::Hibernate : PowerEvents::Sleep::Standby;
         bool ok = false;
-        if (m_s.powerEvents)
-            ok = m_s.powerEvents->sleepNow(how);
+        if (m_s.sleep)
+            ok = m_s.sleep->sleepNow(how);
         else
             ok = how == PowerEvents::Sleep::Hibernate ? power.hibernate() : power.suspend();
         if (ok) {

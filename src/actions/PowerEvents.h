@@ -6,6 +6,8 @@
 // start; after every resume the servers hear "sdnpwa". Standby and hibernation that the
 // program itself asks for go through sleepNow(), so the alarm is armed first.
 
+#include "core/SleepControl.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
@@ -15,10 +17,9 @@ namespace nct {
 
 struct Services;
 
-class PowerEvents final : public QObject {
+class PowerEvents final : public QObject, public SleepControl {
     Q_OBJECT
 public:
-    enum class Sleep { Standby, Hibernate };
     // The wake-up alarm: none yet (program start), armed, none found at the last sleep,
     // or cleared by a resume.
     enum class Slot { Empty, Armed, Cleared };
@@ -42,7 +43,7 @@ public:
     void onBatteryLow();
 
     // Standby or hibernation of our own: the sleep handling, then the platform's call.
-    bool sleepNow(Sleep how);
+    bool sleepNow(Sleep how) override;
     // "sdnpwa" to the servers, as at program start.
     void announceAwake();
 

@@ -19,7 +19,7 @@
 #include "settings/Settings.h"
 #include "util/IpText.h"
 #include "util/Log.h"
-#include "util/WakeOnLan.h"
+#include "actions/WakeOnLan.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -168,7 +168,7 @@ bool TaskActions::sleep(const Call &c, bool hibernate)
     if (hibernates)
         power.hibernateAllowed();
     const auto how = hibernates ? PowerEvents::Sleep::Hibernate : PowerEvents::Sleep::Standby;
-    const bool ok = m_s.powerEvents ? m_s.powerEvents->sleepNow(how) : (hibernates ? power.hibernate() : power.suspend());
+    const bool ok = m_s.sleep ? m_s.sleep->sleepNow(how) : (hibernates ? power.hibernate() : power.suspend());
     return checked(c.name, ok);
 }
 
@@ -504,7 +504,7 @@ bool TaskActions::download(const Call &c)
                          MessagePane::Color::Red);
         return false;
     }
-    auto *worker = new TDownloadThread(c.parameter, folder, *m_s.pane,
+    auto *worker = new TDownloadThread(m_s.platform->network(), c.parameter, folder, *m_s.pane,
                                        {m_s.names->name(TTaskKind::Download), m_s.texts->text(slot::WordFailed)},
                                        m_s.downloadWindows, this);
     worker->start();

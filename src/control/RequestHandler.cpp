@@ -6,6 +6,7 @@
 #include "core/IdleTaskRequest.h"
 #include "core/TaskRequest.h"
 #include "platform/Platform.h"
+#include "settings/ConfigFolder.h"
 #include "triggers/IdleTable.h"
 
 #include <QDir>
@@ -115,9 +116,13 @@ int RequestHandler::setIdleTask(const LocalRequest &request)
     if ((names.builtInKindExact(name) == TTaskKind::LockComputer || names.builtInKindExact(name) == TTaskKind::SendMessage)
         && is9xFamily(version))
         return -6;
-    if (names.builtInKindExact(name) == TTaskKind::Download && !QDir(m_engine.settings().downloadDir).exists())
+    if (names.builtInKindExact(name) == TTaskKind::Download
+        && !downloadFolderReady(m_engine.settings().downloadDir, m_engine.folders(), m_engine.log(),
+                                m_engine.platform().isSimulated()))
         return -7;
-    IdleTable &table = m_engine.idleTable();
+    if (!m_engine.services().idle)
+        return 0;
+    IdleTable &table = *m_engine.services().idle;
     const int index = table.indexOfName(name);
     if (index < 0)
         return 0;

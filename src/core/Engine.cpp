@@ -1,9 +1,5 @@
 #include "core/Engine.h"
 
-#include "actions/NowActions.h"
-#include "actions/PowerEvents.h"
-#include "actions/TaskActions.h"
-#include "control/RequestServer.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/UserPrompt.h"
@@ -44,14 +40,6 @@ Engine::Engine(platform::Platform &platform, const platform::Clock &clock, Optio
     m_services.folders = &m_folders;
     m_services.pane = &m_pane;
     m_services.tasks = &m_tasks;
-
-    m_taskActions = std::make_unique<TaskActions>(m_services);
-    m_powerEvents = std::make_unique<PowerEvents>(m_services);
-    m_nowActions = std::make_unique<NowActions>(m_services);
-    m_services.actions = m_taskActions.get();
-    m_services.powerEvents = m_powerEvents.get();
-    // Ending the program waits until the task that asked for it is reported.
-    connect(m_taskActions.get(), &TaskActions::programEndRequested, this, &Engine::endProgram, Qt::QueuedConnection);
 }
 
 Engine::~Engine()
@@ -89,6 +77,10 @@ bool Engine::hasStartupSwitch(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString a = arguments[i];
+        if (a == QLatin1String("--config")) {
+            ++i;   // a folder, even one named "/Startup"
+            continue;
+        }
         while (a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('-')))
             a.remove(0, 1);
         if (a.compare(QLatin1String("STARTUP"), Qt::CaseInsensitive) == 0)
@@ -102,7 +94,8 @@ Engine::StartResult Engine::start()
     // Folders and the log.
     m_folders = resolveFolders(m_options.programFolder, m_options.arguments);
     const platform::SystemInfo &system = m_platform.system();
-    m_log = Log(m_folders.log, {system.versionName(), system.servicePackText(), system.is64Bit()}, &m_clock);
+    m_log = Log(m_folders.log, {system.versionName(), system.servicePackText(), system.is64Bit()},
+                [clock = &m_clock] { return clock->now(); });
     ensureConfigFolder(m_folders, m_log);
     // An INI file refused as damaged (too big to be one) is set aside and logged.
     IniFile::setDamageReporter(this, [this](const QString &text) { m_log.handled(QStringLiteral("IniFile"), text); });
@@ -136,8 +129,7 @@ Engine::StartResult Engine::start()
     m_tasks.setLabels(ScheduleLabels::fromTexts(m_texts));
     m_tasks.setImageIndexFunction([this](const QString &name) { return m_names->TaskImageIndex(name); });
     runStep(m_steps.openSerialLink);
-    // The servers learn that this computer is on.
-    m_powerEvents->announceAwake();
+    runStep(m_steps.announceAwake);
     store.readPasswordProt(m_settings);
 
     m_startedAtLogon = hasStartupSwitch(m_options.arguments);
@@ -163,23 +155,16 @@ Engine::StartResult Engine::start()
 
     // The task list, counted from now on.
     m_taskFile = std::make_unique<TaskListFile>(m_folders.config, m_log, m_platform.notices());
+    m_taskFile->showFailuresOn(&m_pane, &m_texts);
     m_services.taskFile = m_taskFile.get();
     m_loadedAtStart = m_taskFile->LoadTaskList(m_tasks, *m_names, m_clock.now());
     if (m_loadedAtStart == 0 && waitingPrograms == 0 && m_startedAtLogon && !m_settings.always)
         return StartResult::EndProgram;   // nothing to do after a logon
     m_scheduler.start();
     connectPlatform();
+    runStep(m_steps.connectPowerEvents);
     runStep(m_steps.registerHotKeys);
-
-    // The idle table: the kind names, then "Power.ini" over them; checked every tick
-    // where the system tells idle time (Windows 2000 and later, every Linux).
-    m_idle = std::make_unique<IdleTable>(m_services);
-    m_services.idle = m_idle.get();
-    m_idle->fillWithKindNames();
-    m_idle->load();
-    if (system.versionCode() >= 10)
-        connect(&m_scheduler, &Scheduler::monitorDuties, this, [this] { m_idle->check(); });
-
+    runStep(m_steps.loadIdleTable);
     runStep(m_steps.startNetworkListener);
     runStep(m_steps.connectInfrared);
 
@@ -207,22 +192,18 @@ Engine::StartResult Engine::start()
     }
     m_pane.append(m_texts.text(slot::Ready), MessagePane::Color::Blue);
 
-    // Requests of local programs; without the socket the program still runs.
-    m_requestServer = std::make_unique<RequestServer>(*this);
-    if (!m_requestServer->start())
-        m_requestServer.reset();
+    runStep(m_steps.startRequestServer);
     return StartResult::Running;
 }
 
 void Engine::connectPlatform()
 {
     connect(&m_platform, &platform::Platform::clockChanged, this, [this] { m_scheduler.reloadAfterClockChange(); });
+    // The timers are armed again before the power events hear of the resume.
     connect(&m_platform, &platform::Platform::prepareForSleep, this, [this](bool sleeping) {
         if (!sleeping)
             m_scheduler.rearmAfterResume();
-        m_powerEvents->onPrepareForSleep(sleeping);
     });
-    connect(&m_platform, &platform::Platform::batteryLow, m_powerEvents.get(), &PowerEvents::onBatteryLow);
     connect(&m_scheduler, &Scheduler::restartDue, this, &Engine::restartProgram);
 }
 
@@ -231,6 +212,10 @@ void Engine::connectPlatform()
 void Engine::restartProgram()
 {
     stop();
+    if (m_restart) {
+        m_restart();
+        return;
+    }
     m_platform.launcher().startProgram(QCoreApplication::applicationFilePath(), {}, QString());
     QCoreApplication::quit();
 }
@@ -287,8 +272,7 @@ void Engine::stop()
     if (m_stopped)
         return;
     m_stopped = true;
-    if (m_requestServer)
-        m_requestServer->stop();   // a program started after this one takes the socket
+    Q_EMIT stopping();   // a program started after this one takes the socket
     m_scheduler.stop();
     if (m_taskFile)
         m_taskFile->flush();   // a change still gathered is written before anything else ends

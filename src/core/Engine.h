@@ -1,7 +1,8 @@
 #pragma once
-// The application object: owns everything that lives for the whole run (platform,
-// clock, log, stores, settings, language) and performs the start in its fixed order.
-// Every front end (window, headless, tests) drives the same engine.
+// The engine: owns the state that lives for the whole run (log, stores, settings,
+// language, task list, scheduler, locks) and performs the start in its fixed order.
+// The subsystems above it (actions, triggers, control, remote, managers) plug in through
+// Services and the start steps; app/ wires them. Every front end drives the same engine.
 
 #include "core/MessagePane.h"
 #include "core/ParameterHistory.h"
@@ -15,7 +16,6 @@
 #include "settings/Language.h"
 #include "settings/PasswordLock.h"
 #include "settings/Settings.h"
-#include "triggers/IdleTable.h"
 #include "util/Log.h"
 
 #include <QObject>
@@ -27,11 +27,8 @@
 namespace nct {
 
 class DownloadWindowFactory;
-class NowActions;
-class PowerEvents;
 class RegStore;
-class TaskActions;
-class RequestServer;
+class SleepControl;
 namespace platform { class Platform; class Clock; class UserPrompt; }
 
 class Engine final : public QObject {
@@ -52,6 +49,8 @@ public:
     // Sets what performs a task when it is due; the engine's own TaskActions unless set.
     void setActionDispatcher(ActionDispatcher *actions) { m_services.actions = actions; }
     void setRemoteForwarder(RemoteForwarder *remote) { m_services.remote = remote; }
+    // Standby and hibernation of our own; without it they go straight to the platform.
+    void setSleepControl(SleepControl *sleep) { m_services.sleep = sleep; }
     // The progress windows of downloads; none (headless): downloads run without one.
     void setDownloadWindowFactory(DownloadWindowFactory *factory) { m_services.downloadWindows = factory; }
 
@@ -59,19 +58,29 @@ public:
     // the order start() calls them. A step nobody set is skipped.
     struct StartSteps {
         std::function<void()> openSerialLink;          // the serial or Bluetooth link, when set up
+        std::function<void()> announceAwake;           // the servers learn that this computer is on
         std::function<int()> startDelayedPrograms;     // at logon: the start-up programs; how many wait
         std::function<void()> startBackgroundService;  // with administrator rights
+        std::function<void()> connectPowerEvents;      // sleep, resume and low battery, after the scheduler's
         std::function<void()> registerHotKeys;
+        std::function<void()> loadIdleTable;           // the idle table, checked on every monitor tick
         std::function<void()> startNetworkListener;    // when remote control is on
         std::function<void()> connectInfrared;         // when the infrared remote is on
+        std::function<void()> startRequestServer;      // last: requests of local programs
     };
     void setStartSteps(StartSteps steps) { m_steps = std::move(steps); }
     // What ending the program at a task's request does ("Close Application" with "*+",
     // "**" or "**+"); by default the program stops, restarting itself for "**".
     void setEndProgramFunction(std::function<void(bool restart)> f) { m_endProgram = std::move(f); }
+    // How the program starts itself anew (after 49 days, or for "**") once it has stopped;
+    // by default the platform's launcher starts its file and this one quits.
+    void setRestartFunction(std::function<void()> f) { m_restart = std::move(f); }
 
     enum class StartResult { Running, EndProgram };
     StartResult start();
+
+    // Ends the program at a task's request ("Close Application" with "*+", "**" or "**+").
+    void endProgram(bool restart);
 
     // Takes the entry at `index` out of the list with its "Remove Task: " log line. The
     // caller writes the task list file once its changes are done.
@@ -106,31 +115,25 @@ public:
     TaskSetter &setter() { return m_setter; }
     Scheduler &scheduler() { return m_scheduler; }
     ParameterHistory &history() { return *m_history; }
-    IdleTable &idleTable() { return *m_idle; }
-    // The "Now" menu's actions, what every task kind does, and the power events.
-    NowActions &nowActions() { return *m_nowActions; }
-    TaskActions &taskActions() { return *m_taskActions; }
-    PowerEvents &powerEvents() { return *m_powerEvents; }
-    // The socket local programs send requests to; null before start() or when it
-    // could not listen.
-    RequestServer *requestServer() const { return m_requestServer.get(); }
     // The number of tasks the task list file gave at start.
     int tasksLoadedAtStart() const { return m_loadedAtStart; }
 
     // True when the command line after the program path holds "STARTUP" as a whole
-    // argument (any letter case, with or without a leading "/" or "-").
+    // argument (any letter case, with or without a leading "/" or "-"); the folder
+    // after "--config" is never taken for it.
     static bool hasStartupSwitch(const QStringList &arguments);
 
 Q_SIGNALS:
     // A local program asked to bring the window to the front.
     void restoreRequested();
+    // The program is about to end: what serves others stops before the task list is written.
+    void stopping();
 
 private:
     bool chooseLanguage();
     void runStep(const std::function<void()> &step);
     void connectPlatform();
     void restartProgram();
-    void endProgram(bool restart);
 
     platform::Platform &m_platform;
     const platform::Clock &m_clock;
@@ -156,16 +159,11 @@ private:
     std::unique_ptr<PasswordLock> m_lock;
     std::unique_ptr<TaskListFile> m_taskFile;
     std::unique_ptr<ParameterHistory> m_history;
-    std::unique_ptr<IdleTable> m_idle;
     Services m_services;
     TaskSetter m_setter{m_services};
     Scheduler m_scheduler{m_services};
-    std::unique_ptr<TaskActions> m_taskActions;
-    std::unique_ptr<PowerEvents> m_powerEvents;
-    std::unique_ptr<NowActions> m_nowActions;
     std::function<void(bool restart)> m_endProgram;
-    // Last: it reaches everything above and goes first.
-    std::unique_ptr<RequestServer> m_requestServer;
+    std::function<void()> m_restart;
 };
 
 } // namespace nct

@@ -14,8 +14,8 @@ class LanguageTexts;
 class Log;
 class MessagePane;
 class PasswordLock;
-class PowerEvents;
 class RegStore;
+class SleepControl;
 class RemoteForwarder;
 class TaskList;
 class TaskListFile;
@@ -46,7 +46,7 @@ struct Services {
     IdleTable *idle = nullptr;
     RegStore *userStore = nullptr;        // HKEY_CURRENT_USER
     // Standby and hibernation of our own go through it, so the wake-up alarm is armed first.
-    PowerEvents *powerEvents = nullptr;
+    SleepControl *sleep = nullptr;
     DownloadWindowFactory *downloadWindows = nullptr;   // none: downloads run without a window
     bool administrator = false;
 };

@@ -1,6 +1,6 @@
 #include "core/TaskSetter.h"
 
-#include "actions/PowerEvents.h"
+#include "core/SleepControl.h"
 #include "core/DueTime.h"
 #include "core/MessagePane.h"
 #include "core/RemoteForwarder.h"
@@ -467,8 +467,8 @@ int TaskSetter::addLocally(const NewTask &n, bool asking)
 // Our own sleep goes through the power events, which arm the wake-up alarm first.
 bool TaskSetter::sleepNow(bool hibernate)
 {
-    if (m_s.powerEvents)
-        return m_s.powerEvents->sleepNow(hibernate ? PowerEvents::Sleep::Hibernate : PowerEvents::Sleep::Standby);
+    if (m_s.sleep)
+        return m_s.sleep->sleepNow(hibernate ? SleepControl::Sleep::Hibernate : SleepControl::Sleep::Standby);
     platform::PowerControl &power = m_s.platform->power();
     return hibernate ? power.hibernate() : power.suspend();
 }

@@ -1,5 +1,7 @@
 #include "main/TfrmNocturo.h"
 
+#include "app/Application.h"
+
 #include "actions/NowActions.h"
 #include "control/CustomTasks.h"
 #include "control/TfrmCustomEvents.h"
@@ -87,12 +89,12 @@ QPushButton *button(const char *name, QWidget *parent)
 
 // ---- creation ------------------------------------------------------------------
 
-TfrmNocturo::TfrmNocturo(Engine &engine, Options options, QWidget *parent)
-    : QMainWindow(parent), m_engine(engine), m_commands(engine),
+TfrmNocturo::TfrmNocturo(Application &app, Options options, QWidget *parent)
+    : QMainWindow(parent), m_app(app), m_engine(app.engine()), m_commands(app.engine()),
       m_trayAvailable(options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()))
 {
     setObjectName(QStringLiteral("TfrmNocturo"));
-    setWindowTitle(kCaption);
+    setWindowTitle(caption());
     setWindowIcon(gui::Pictures::programIcon());
     createForm();
     createActions();
@@ -635,7 +637,7 @@ void TfrmNocturo::applyLockLook()
 // Without administrator rights the window only shows what is there.
 void TfrmNocturo::applyLockedDown()
 {
-    setWindowTitle(kCaption + QStringLiteral(" - ") + m_engine.texts().text(slot::NeedAdministrator));
+    setWindowTitle(caption() + QStringLiteral(" - ") + m_engine.texts().text(slot::NeedAdministrator));
     m_toolBar->setEnabled(false);
     for (QMenu *m : {m_miFile, m_miTask, m_miOptions})
         m->menuAction()->setEnabled(false);
@@ -658,9 +660,16 @@ void TfrmNocturo::refreshKindList()
     lbTaskChange();
 }
 
+// A person trying schedules on the simulated platform sees that nothing is done for real.
+QString TfrmNocturo::caption() const
+{
+    return m_engine.platform().isSimulated() ? kCaption + QStringLiteral(" (simulating: no action is performed)")
+                                             : kCaption;
+}
+
 NowActions &TfrmNocturo::nowActions()
 {
-    return m_engine.nowActions();
+    return m_app.nowActions();
 }
 
 void TfrmNocturo::updateNowItems()

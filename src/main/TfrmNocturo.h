@@ -29,6 +29,7 @@ class QToolBar;
 
 namespace nct {
 
+class Application;
 class Engine;
 class NowActions;
 class TfrmWarning;
@@ -50,7 +51,7 @@ public:
     };
 
     // The engine has started: its texts, settings and lists are read.
-    explicit TfrmNocturo(Engine &engine, Options options = {}, QWidget *parent = nullptr);
+    explicit TfrmNocturo(Application &app, Options options = {}, QWidget *parent = nullptr);
     ~TfrmNocturo() override;
 
     // Minimise: into the tray (invisible while "Hidden" is on); without a tray the window
@@ -96,6 +97,7 @@ private:
     void applyLockedDown();
     void endProgram();
     NowActions &nowActions();
+    QString caption() const;
 
     void btnSetClick();
     void btnEditClick();
@@ -114,6 +116,7 @@ private:
     void openWarning(int taskId, quint32 remainingMs);
     void updateNowItems();
 
+    Application &m_app;
     Engine &m_engine;
     WindowCommands m_commands;
     bool m_trayAvailable = false;

@@ -2,53 +2,38 @@
 // local network.
 
 #include "actions/TfrmDownload.h"
-#include "control/SingleInstance.h"
+#include "app/Application.h"
+#include "app/ProgramOptions.h"
+#include "app/TaskListLock.h"
 #include "core/Engine.h"
 #include "main/TfrmNocturo.h"
 #include "main/WidgetPrompt.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessPrompt.h"
-#include "platform/PlatformFactory.h"
+#include "app/PlatformFactory.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/sim/SimPlatform.h"
+#include "settings/ConfigFolder.h"
 #include "util/GuardedApplication.h"
 #include "util/Version.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSystemTrayIcon>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-const char kUsage[] =
-    "Usage: nocturo [options] [/Startup]\n"
-    "Schedules and performs system tasks on this computer and on other computers\n"
-    "of the local network.\n"
-    "\n"
-    "Options:\n"
-    "  --headless      run without any window; questions are answered No and logged\n"
-    "  --simulate      perform no system action, only log what would be done\n"
-    "                  (also NOCTURO_SIMULATE=1)\n"
-    "  --config DIR    keep settings, lists and the log in DIR\n"
-    "                  (default: $XDG_CONFIG_HOME/nocturo, or NOCTURO_CONFIG_DIR)\n"
-    "  /Startup        started at logon: start hidden, honour \"Autorun only for\n"
-    "                  current user\"\n"
-    "  -h, --help      show this help and exit\n"
-    "  -v, --version   show the version and exit\n";
-
-bool hasArgument(const QStringList &args, std::initializer_list<const char *> names)
-{
-    for (qsizetype i = 1; i < args.size(); ++i)
-        for (const char *n : names)
-            if (args[i] == QLatin1String(n))
-                return true;
-    return false;
-}
 
 // Started at logon for every user, but meant only for the one named in "Autorun only
 // for current user".
@@ -70,25 +55,62 @@ QSystemTrayIcon::MessageIcon trayIconOf(nct::platform::PromptIcon icon)
     return QSystemTrayIcon::Information;
 }
 
+// The program's own file started anew in this process, with the options it keeps.
+[[noreturn]] void restartSelf(const QByteArray &executable, const QStringList &arguments)
+{
+    std::vector<QByteArray> storage{executable};
+    for (const QString &a : arguments)
+        storage.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The signals this process reads from a descriptor start out normal again.
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    ::execv(executable.constData(), argv.data());
+    std::fprintf(stderr, "nocturo: cannot start anew: %s\n", std::strerror(errno));
+    std::exit(1);
+}
+
 // Runs the engine inside an application object of the given kind.
 template <class AppBase>
-int run(int &argc, char **argv, bool headless)
+int run(int &argc, char **argv, const nct::ProgramOptions &options, bool headless)
 {
     nct::GuardedApplication<AppBase> app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Nocturo"));
     QCoreApplication::setApplicationVersion(nct::programVersionText());
     const QStringList args = QCoreApplication::arguments();
 
-    // A second start brings the first one to the front and ends.
-    if (nct::restoreRunningInstance()) {
-        std::fputs("nocturo: already running; its window was brought to the front.\n", stderr);
+    // One program per task list, decided before anything of the folder is read.
+    const nct::Folders folders = nct::resolveFolders(QCoreApplication::applicationDirPath(), args);
+    nct::TaskListLock lock;
+    switch (lock.claim(folders.config)) {
+    case nct::TaskListLock::Outcome::First:
+        break;
+    case nct::TaskListLock::Outcome::OtherRestored:
+        std::fprintf(stderr, "nocturo: %s\n", qPrintable(lock.message()));
         return 0;
+    case nct::TaskListLock::Outcome::HeldElsewhere:
+    case nct::TaskListLock::Outcome::Failed:
+        std::fprintf(stderr, "nocturo: %s\n", qPrintable(lock.message()));
+        return 1;
     }
 
     nct::platform::TerminationWatcher termination;
-    const auto platform = nct::platform::createPlatform(nct::platform::simulationRequested(args));
+    const auto platform = nct::createPlatform(options.simulate);
     const nct::platform::SystemClock clock;
-    nct::Engine engine(*platform, clock, {QCoreApplication::applicationDirPath(), args, headless});
+    nct::Application program(*platform, clock, {QCoreApplication::applicationDirPath(), args, headless});
+    nct::Engine &engine = program.engine();
+    // A restart really happens, on the real and the simulated platform alike: this
+    // process ends in order and then becomes the program anew.
+    bool restart = false;
+    engine.setRestartFunction([&restart] {
+        restart = true;
+        QCoreApplication::quit();
+    });
+    const QByteArray executable = QFile::encodeName(QCoreApplication::applicationFilePath());
     app.setLog(&engine.log());
 
     nct::platform::HeadlessPrompt headlessPrompt(engine.log());
@@ -105,7 +127,7 @@ int run(int &argc, char **argv, bool headless)
     if (auto *sim = qobject_cast<nct::platform::SimPlatform *>(platform.get()))
         sim->setReporter([&engine](const QString &line) { engine.log().write(line); });
 
-    if (engine.start() == nct::Engine::StartResult::EndProgram) {
+    if (program.start() == nct::Engine::StartResult::EndProgram) {
         if (engine.startedAtLogon()) {
             engine.stop();   // nothing to do after this logon
             return 0;
@@ -124,7 +146,7 @@ int run(int &argc, char **argv, bool headless)
         // The program ends by Exit or by closing with nothing to do, never because a
         // dialog closed while the main window waits in the tray.
         QApplication::setQuitOnLastWindowClosed(false);
-        window = std::make_unique<nct::TfrmNocturo>(engine);
+        window = std::make_unique<nct::TfrmNocturo>(program);
         widgetPrompt->setParent(window.get());
         QSystemTrayIcon *tray = window->trayIcon();
         widgetPrompt->setBalloonFunction([tray](const QString &title, const QString &text, nct::platform::PromptIcon icon) {
@@ -150,6 +172,8 @@ int run(int &argc, char **argv, bool headless)
     window.reset();
     engine.setDownloadWindowFactory(nullptr);
     engine.stop();
+    if (restart)
+        restartSelf(executable, nct::restartArguments(options));
     return rc;
 }
 
@@ -174,21 +198,32 @@ static void settleSessionBus()
 
 int main(int argc, char *argv[])
 {
+    // Before any thread exists (Qt starts its own): the ending signals are blocked in
+    // every thread, so only the program's signal descriptor sees them and the program
+    // ends in order.
+    nct::platform::TerminationWatcher::blockSignals();
+
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-
-    if (hasArgument(args, {"-h", "--help"})) {
-        std::fputs(kUsage, stdout);
+    const nct::ParsedProgramOptions parsed = nct::parseProgramOptions(args);
+    if (!parsed.options) {
+        std::fprintf(stderr, "nocturo: %s\n\n%s", qPrintable(parsed.error), nct::kProgramUsage);
+        return 2;
+    }
+    const nct::ProgramOptions &options = *parsed.options;
+    if (options.help) {
+        std::fputs(nct::kProgramUsage, stdout);
         return 0;
     }
-    if (hasArgument(args, {"-v", "--version"})) {
+    if (options.version) {
         std::printf("nocturo %s\n", qPrintable(nct::programVersionText()));
         return 0;
     }
     // Without a display there is nobody to show a window to: start headless.
-    const bool headless = hasArgument(args, {"--headless"})
+    const bool headless = options.headless
                           || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     settleSessionBus();
-    return headless ? run<QCoreApplication>(argc, argv, true) : run<QApplication>(argc, argv, false);
+    return headless ? run<QCoreApplication>(argc, argv, options, true)
+                    : run<QApplication>(argc, argv, options, false);
 }

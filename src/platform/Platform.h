@@ -13,7 +13,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace nct::platform {
@@ -157,11 +159,29 @@ public:
     virtual bool setMasterMute(bool mute) = 0;
 };
 
+// One transfer of a web address into a file, reported on the thread that started it.
+// The file is replaced only when the whole transfer succeeded.
+class Transfer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Transfer() override = default;
+    virtual void start() = 0;
+    // Ends the transfer as failed; safe to call more than once.
+    virtual void cancel() = 0;
+
+Q_SIGNALS:
+    void progress(qint64 received, qint64 total);
+    void done(bool ok);   // once
+};
+
 class Network {
 public:
     virtual ~Network() = default;
     // Sends one UDP datagram. An empty host means the limited broadcast 255.255.255.255.
     virtual bool sendDatagram(const QByteArray &data, const QString &host, quint16 port) = 0;
+    // A transfer of `url` (http or https) into `target`, not yet started.
+    virtual std::unique_ptr<Transfer> download(const QUrl &url, const QString &target) = 0;
 };
 
 class Notices {

@@ -8,13 +8,27 @@
 
 namespace nct::platform {
 
-TerminationWatcher::TerminationWatcher(QObject *parent) : QObject(parent)
+namespace {
+sigset_t endingSignals()
 {
     sigset_t mask;
     sigemptyset(&mask);
     sigaddset(&mask, SIGTERM);
     sigaddset(&mask, SIGINT);
     sigaddset(&mask, SIGHUP);
+    return mask;
+}
+} // namespace
+
+void TerminationWatcher::blockSignals()
+{
+    const sigset_t mask = endingSignals();
+    pthread_sigmask(SIG_BLOCK, &mask, nullptr);
+}
+
+TerminationWatcher::TerminationWatcher(QObject *parent) : QObject(parent)
+{
+    const sigset_t mask = endingSignals();
     // Blocked signals are read from the descriptor instead of interrupting the program.
     if (pthread_sigmask(SIG_BLOCK, &mask, nullptr) != 0)
         return;

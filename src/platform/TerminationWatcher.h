@@ -11,6 +11,10 @@ namespace nct::platform {
 class TerminationWatcher final : public QObject {
     Q_OBJECT
 public:
+    // Blocks the three signals in the calling thread and in every thread it starts later;
+    // called first thing in main, before any thread exists.
+    static void blockSignals();
+
     explicit TerminationWatcher(QObject *parent = nullptr);
     ~TerminationWatcher() override;
     bool isActive() const { return m_fd >= 0; }

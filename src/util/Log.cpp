@@ -1,6 +1,5 @@
 #include "util/Log.h"
 
-#include "platform/Clock.h"
 #include "util/FixedFormat.h"
 #include "util/Version.h"
 
@@ -9,8 +8,8 @@
 
 namespace nct {
 
-Log::Log(QString path, Header header, const platform::Clock *clock)
-    : m_path(std::move(path)), m_header(std::move(header)), m_clock(clock)
+Log::Log(QString path, Header header, NowFunction now)
+    : m_path(std::move(path)), m_header(std::move(header)), m_now(std::move(now))
 {
 }
 
@@ -24,7 +23,7 @@ QString Log::tagForExecutable(const QString &executableFileName)
 
 QString Log::formatLine(const QString &message, bool handled) const
 {
-    const QDateTime now = m_clock ? m_clock->now() : QDateTime::currentDateTime();
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
     QString line = fixedDateText(now.date()) + QStringLiteral(", ") + fixedTimeText(now.time())
                    + m_tag + programVersionText() + QStringLiteral(" - ") + message;
     if (handled)

@@ -2,9 +2,10 @@
 // The log file "nct.log": one CR LF line per entry, appended and never trimmed.
 // A write never fails towards the caller; an entry that cannot be written is lost.
 
+#include <QDateTime>
 #include <QString>
 
-namespace nct::platform { class Clock; }
+#include <functional>
 
 namespace nct {
 
@@ -17,7 +18,9 @@ public:
     };
 
     Log() = default;   // a log without a file: entries go nowhere
-    Log(QString path, Header header, const platform::Clock *clock = nullptr);
+    // `now` dates each line; without it the system clock does.
+    using NowFunction = std::function<QDateTime()>;
+    Log(QString path, Header header, NowFunction now = {});
 
     // " NCT " for the main program, " Service " for any other executable.
     static QString tagForExecutable(const QString &executableFileName);
@@ -34,7 +37,7 @@ public:
 private:
     QString m_path;
     Header m_header;
-    const platform::Clock *m_clock = nullptr;
+    NowFunction m_now;
     QString m_tag = QStringLiteral(" NCT ");
 };
 

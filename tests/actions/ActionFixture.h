@@ -55,7 +55,7 @@ struct ActionFixture {
         if (beforeStart)
             beforeStart(f);
         f.start();
-        e().setActionDispatcher(&e().taskActions());
+        e().setActionDispatcher(&actions());
         e().setRemoteForwarder(&remote);
         e().setEndProgramFunction([this](bool restart) {
             endRequests << (restart ? QStringLiteral("restart") : QStringLiteral("end"));
@@ -64,7 +64,7 @@ struct ActionFixture {
     }
 
     Engine &e() { return *f.engine; }
-    TaskActions &actions() { return e().taskActions(); }
+    TaskActions &actions() { return f.app->taskActions(); }
 
     void clearObserved()
     {

@@ -128,6 +128,7 @@ private Q_SLOTS:
     {
         TinyHttpServer http;
         test::ActionFixture a;
+        a.f.sim.setRealDownloads(true);
         FakeWindows windows;
         a.e().setDownloadWindowFactory(&windows);
         const QString target = a.downloads + u"/report.txt"_s;
@@ -147,6 +148,26 @@ private Q_SLOTS:
         QCOMPARE(a.logMessages(), QStringList{});
     }
 
+    // Simulated, a download is only recorded: nothing is asked of the server, nothing written.
+    void simulatedDownloadFetchesNothing()
+    {
+        TinyHttpServer http;
+        int connections = 0;
+        connect(&http.server, &QTcpServer::newConnection, this, [&connections] { ++connections; });
+        test::ActionFixture a;
+        FakeWindows windows;
+        a.e().setDownloadWindowFactory(&windows);
+        const QString url = http.url(u"/files/report.txt"_s);
+        QVERIFY(a.actions().perform(u"Download"_s, url));
+        QTRY_VERIFY_WITH_TIMEOUT(windows.opened.front()->closed, 10000);
+        QTest::qWait(100);
+        QCOMPARE(connections, 0);
+        QCOMPARE(folderEntries(a.downloads), QStringList{});
+        QCOMPARE(a.f.sim.callTexts().filter(u"download("_s),
+                 QStringList{u"download(%1, %2)"_s.arg(url, a.downloads + u"/report.txt"_s)});
+        QCOMPARE(a.paneLines(), QStringList{});
+    }
+
     void failedDownloadsLeaveTheOldFile_data()
     {
         QTest::addColumn<QString>("path");
@@ -161,6 +182,7 @@ private Q_SLOTS:
         QFETCH(QString, existing);
         TinyHttpServer http;
         test::ActionFixture a;
+        a.f.sim.setRealDownloads(true);
         if (!existing.isEmpty())
             QVERIFY(test::writeAll(a.downloads + u'/' + existing, "old"));
         const QString url = http.url(path);
@@ -177,6 +199,7 @@ private Q_SLOTS:
     void onlyWebAddresses()
     {
         test::ActionFixture a;
+        a.f.sim.setRealDownloads(true);
         const QString local = a.f.root.file(u"secret.txt"_s);
         QVERIFY(test::writeAll(local, "secret"));
         const QString url = u"file://"_s + local;
@@ -189,6 +212,7 @@ private Q_SLOTS:
     {
         TinyHttpServer http;
         test::ActionFixture a;
+        a.f.sim.setRealDownloads(true);
         FakeWindows windows;
         a.e().setDownloadWindowFactory(&windows);
         QVERIFY(test::writeAll(a.downloads + u"/slow.bin"_s, "old"));
@@ -212,13 +236,14 @@ private Q_SLOTS:
     {
         TinyHttpServer http;
         test::ActionFixture a;
+        a.f.sim.setRealDownloads(true);
         FakeWindows windows;
         a.e().setDownloadWindowFactory(&windows);
         QVERIFY(a.actions().perform(u"Download"_s, http.url(u"/slow.bin"_s)));
         const std::shared_ptr<WindowState> window = windows.opened.front();
         QTRY_VERIFY_WITH_TIMEOUT(!window->progress.isEmpty() && window->progress.last().first > 0, 10000);
         QVERIFY(test::writeAll(a.downloads + u"/slow.bin"_s, "old"));
-        a.f.engine.reset();
+        a.f.destroy();
         QVERIFY(window->closed);
         QCOMPARE(folderEntries(a.downloads), QStringList{u"slow.bin"_s});
     }
@@ -228,6 +253,7 @@ private Q_SLOTS:
     void progressWindow()
     {
         test::ActionFixture a([](test::EngineFixture &f) { f.setSetting(u"Color"_s, quint32(0x336699)); });
+        a.f.sim.setRealDownloads(true);
         TfrmDownloadFactory factory(a.e().texts(), a.e().settings());
         int cancelled = 0;
         std::unique_ptr<DownloadWindow> opened = factory.open(u"http://example.invalid/a.zip"_s, [&] { ++cancelled; });

@@ -103,7 +103,7 @@ private Q_SLOTS:
         for (QString &line : pane)
             line.replace(u"{failed}"_s, a.e().texts().text(slot::WordFailed));
 
-        (a.e().nowActions().*itemNamed(item))();
+        (a.f.app->nowActions().*itemNamed(item))();
         QCOMPARE(a.f.sim.callTexts(), calls);
         QCOMPARE(a.logMessages(), log);
         QCOMPARE(a.paneLines(), pane);
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QFETCH(bool, available);
         test::ActionFixture a;
         a.f.sim.fakes().versionCode = version;
-        QCOMPARE(a.e().nowActions().lockAvailable(), available);
+        QCOMPARE(a.f.app->nowActions().lockAvailable(), available);
     }
 };
 

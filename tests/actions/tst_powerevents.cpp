@@ -78,8 +78,8 @@ private Q_SLOTS:
         const QStringList armed = alarm.isEmpty() ? QStringList{} : QStringList{u"setWakeAlarm("_s + alarm + u')'};
         QCOMPARE(a.observed(), armed + QStringList{u"remote: sdnpwd"_s});
         QCOMPARE(a.logMessages(), QStringList{u"Standby."_s});
-        QCOMPARE(e.powerEvents().slot(), alarm.isEmpty() ? PowerEvents::Slot::Empty : PowerEvents::Slot::Armed);
-        QCOMPARE(e.powerEvents().wakeAlarm().toString(Qt::ISODate), alarm);
+        QCOMPARE(a.f.app->powerEvents().slot(), alarm.isEmpty() ? PowerEvents::Slot::Empty : PowerEvents::Slot::Armed);
+        QCOMPARE(a.f.app->powerEvents().wakeAlarm().toString(Qt::ISODate), alarm);
     }
 
     void alarmThatCannotBeSetIsLogged()
@@ -90,7 +90,7 @@ private Q_SLOTS:
         a.clearObserved();
         a.f.sim.simulateSleep();
         QCOMPARE(a.logMessages(), (QStringList{u"Standby."_s, u"Setting Wake Up failed."_s}));
-        QCOMPARE(a.e().powerEvents().slot(), PowerEvents::Slot::Empty);
+        QCOMPARE(a.f.app->powerEvents().slot(), PowerEvents::Slot::Empty);
         QCOMPARE(a.observed(), QStringList{u"setWakeAlarm(2026-12-12T08:10:00)"_s});   // and no notice: Remote is off
     }
 
@@ -155,7 +155,7 @@ private Q_SLOTS:
             QCOMPARE(a.logMessages(), QStringList{u"Turn On/Wake Up from hibernation"_s});
             QCOMPARE(a.paneLines(), QStringList{});
         }
-        QCOMPARE(e.powerEvents().slot(), PowerEvents::Slot::Cleared);
+        QCOMPARE(a.f.app->powerEvents().slot(), PowerEvents::Slot::Cleared);
         QTRY_COMPARE_WITH_TIMEOUT(a.remote.sent, QStringList{u"sdnpwa"_s}, 5000);
 
         // The next sleep lets the computer sleep again.

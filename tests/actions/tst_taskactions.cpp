@@ -6,7 +6,7 @@
 #include "ActionFixture.h"
 #include "actions/KeyboardTaskPerformer.h"
 #include "settings/LanguageSlots.h"
-#include "util/WakeOnLan.h"
+#include "actions/WakeOnLan.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -259,7 +259,7 @@ private Q_SLOTS:
             else if (step == u"noDownloadFolder"_s)
                 QVERIFY(QDir(a.downloads).removeRecursively());
             else if (step == u"keyboardPerformer"_s)
-                e.taskActions().setKeyboardTaskPerformer(&keyboard);
+                a.actions().setKeyboardTaskPerformer(&keyboard);
         }
         const QString failedWord = e.texts().text(slot::WordFailed);
         for (QString &line : pane)

@@ -286,9 +286,9 @@ private Q_SLOTS:
         idle.period = period;
         idle.active = active;
         QCOMPARE(s.ask(frame(kCopyData, 2, 0, idle.pack() + '\0')), expected);
-        const auto &entries = s.f.engine->idleTable().entries();
+        const auto &entries = s.f.app->idleTable()->entries();
         if (expected == 1) {
-            const TIdleTaskEntry &e = entries[size_t(s.f.engine->idleTable().indexOfName(
+            const TIdleTaskEntry &e = entries[size_t(s.f.app->idleTable()->indexOfName(
                 name == u"turn off"_s ? u"Turn Off"_s : name))];
             QCOMPARE(e, (TIdleTaskEntry{e.name, u"p"_s, period, storedActive}));
             QVERIFY(test::readAll(s.f.configFile(u"Power.ini"_s)).contains("Param=p"));
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QFETCH(QString, logged);
 
         ServerFixture s;
-        QVERIFY(s.f.engine->requestServer());
+        QVERIFY(s.f.app->requestServer());
         if (password)
             QVERIFY(s.f.engine->passwordLock().setPassword(u"pw"_s, PasswordLock::AddTask,
                                                             PasswordLock::Strength::FastForTests));
@@ -429,7 +429,7 @@ private Q_SLOTS:
     void severalRequestsOnOneConnectionAndPartialWrites()
     {
         ServerFixture s;
-        QSignalSpy restores(s.f.engine.get(), &Engine::restoreRequested);
+        QSignalSpy restores(s.f.engine, &Engine::restoreRequested);
         Client c;
         QVERIFY(c.connectTo(s.socketPath()));
 
@@ -674,7 +674,6 @@ private Q_SLOTS:
     void socketFolderAndSocketFile()
     {
         ServerFixture s;
-        qWarning() << s.f.logLines() << s.folder << qgetenv("NOCTURO_RUNTIME_DIR");
         QCOMPARE(modeOf(s.folder), 0700u);
         QCOMPARE(modeOf(s.socketPath()), 0600u);
 
@@ -682,7 +681,7 @@ private Q_SLOTS:
         test::EngineFixture second;
         qputenv("NOCTURO_RUNTIME_DIR", QFile::encodeName(s.folder));   // the same socket folder
         QCOMPARE(second.start(), Engine::StartResult::Running);
-        QVERIFY(!second.engine->requestServer());
+        QVERIFY(!second.app->requestServer());
         QVERIFY(second.logLines().filter(u"RequestServer"_s).isEmpty());
         QCOMPARE(s.ask(frame(kRestore, 0)), 1);
 
@@ -707,7 +706,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(s.socketPath()));
 
         QCOMPARE(s.f.start(), Engine::StartResult::Running);
-        QVERIFY(s.f.engine->requestServer());
+        QVERIFY(s.f.app->requestServer());
         QCOMPARE(s.ask(frame(kRestore, 0)), 1);
     }
 
@@ -717,7 +716,7 @@ private Q_SLOTS:
         QVERIFY(makePrivateFolder(s.folder));
         QVERIFY(test::writeAll(s.socketPath(), "keep me"));
         QCOMPARE(s.f.start(), Engine::StartResult::Running);
-        QVERIFY(!s.f.engine->requestServer());
+        QVERIFY(!s.f.app->requestServer());
         QCOMPARE(test::readAll(s.socketPath()), QByteArray("keep me"));
         QVERIFY(s.logged(u"RequestServer "_s + s.socketPath() + u" is no socket"_s));
     }
@@ -758,7 +757,7 @@ private Q_SLOTS:
         const uint mode = modeOf(s.folder);
 
         QCOMPARE(s.f.start(), Engine::StartResult::Running);
-        QVERIFY(!s.f.engine->requestServer());
+        QVERIFY(!s.f.app->requestServer());
         QVERIFY2(s.logged(u"RequestServer "_s + s.folder + reason), qPrintable(s.f.logLines().join(u'\n')));
         QCOMPARE(modeOf(s.folder), mode);
         QVERIFY(!QFileInfo::exists(s.socketPath()));
@@ -783,7 +782,7 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0711) == 0);
         ServerFixture s(false);
         QCOMPARE(s.f.start(), Engine::StartResult::Running);
-        QVERIFY(s.f.engine->requestServer());
+        QVERIFY(s.f.app->requestServer());
         const QString socket = base.path() + u"/door"_s;
         QCOMPARE(::link(QFile::encodeName(s.socketPath()).constData(), QFile::encodeName(socket).constData()), 0);
         QVERIFY(::chmod(QFile::encodeName(socket).constData(), 0666) == 0);

@@ -104,6 +104,7 @@ private Q_SLOTS:
         QTest::newRow("bare word") << QStringList{u"startup"_s} << true;
         QTest::newRow("none") << QStringList{} << false;
         QTest::newRow("part of a folder name") << QStringList{u"--config"_s, u"/home/x/StartupFiles"_s} << false;
+        QTest::newRow("a folder named like it") << QStringList{u"--config"_s, u"/Startup"_s} << false;
     }
     void startupSwitch()
     {
@@ -185,12 +186,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("waiting");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("running");
-        const QStringList all{u"serial"_s, u"delayed"_s, u"service"_s, u"hotkeys"_s, u"listener"_s, u"infrared"_s};
+        const QStringList all{u"serial"_s, u"awake"_s, u"delayed"_s, u"service"_s, u"power"_s, u"hotkeys"_s,
+                              u"idle"_s, u"listener"_s, u"infrared"_s, u"requests"_s};
         QTest::newRow("normal start") << QStringList{} << 0 << QStringList(all).filter(QRegularExpression(u"^(?!delayed)"_s))
                                       << true;
         QTest::newRow("logon, programs waiting") << QStringList{u"/Startup"_s} << 2 << all << true;
         QTest::newRow("logon, nothing to do") << QStringList{u"/Startup"_s} << 0
-                                              << QStringList{u"serial"_s, u"delayed"_s, u"service"_s} << false;
+                                              << QStringList{u"serial"_s, u"awake"_s, u"delayed"_s, u"service"_s} << false;
     }
     void startStepsInOrder()
     {
@@ -210,10 +212,14 @@ private Q_SLOTS:
             ran << u"delayed"_s;
             return waiting;
         };
+        s.announceAwake = step("awake");
         s.startBackgroundService = step("service");
+        s.connectPowerEvents = step("power");
         s.registerHotKeys = step("hotkeys");
+        s.loadIdleTable = step("idle");
         s.startNetworkListener = step("listener");
         s.connectInfrared = step("infrared");
+        s.startRequestServer = step("requests");
         QDir().mkpath(f.config);
         RegStore(f.configFile(u"HKCU.reg"_s), u"HKEY_CURRENT_USER"_s).writeString(kSettingsKey, u"Always"_s, u"0"_s);
         QCOMPARE(f.start(args, s) == Engine::StartResult::Running, running);

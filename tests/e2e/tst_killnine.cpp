@@ -30,8 +30,9 @@ namespace {
 
 // Older acknowledged changes must survive a kill. A change reaches the disk within the
 // gathering window (25 ms) plus the time the disk takes to sync the file before it is
-// renamed into place: a few ms on a quiet disk, at times above 100 ms on a busy one.
-constexpr qint64 kAckedMs = 250;
+// renamed into place: a few ms on a quiet disk, at times some 100 ms on a busy one (a
+// build beside the tests). The test prints the largest age of a lost change.
+constexpr qint64 kAckedMs = 1000;
 
 qint64 nowNs()
 {

@@ -30,7 +30,7 @@ struct WindowFixture {
         if (before)
             before(f);
         f.start();
-        window = std::make_unique<TfrmNocturo>(*f.engine, options);
+        window = std::make_unique<TfrmNocturo>(*f.app, options);
     }
 
     template <class T>

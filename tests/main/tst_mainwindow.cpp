@@ -105,7 +105,8 @@ private Q_SLOTS:
         QCOMPARE(list->columnWidth(TaskList::ColRemaining), 95);
         QVERIFY(list->isColumnHidden(TaskList::ColId));
         QVERIFY(list->isColumnHidden(TaskList::ColTag));
-        QCOMPARE(w.window->windowTitle(), u"Nocturo"_s);
+        // On the simulated platform the title says that nothing is done for real.
+        QCOMPARE(w.window->windowTitle(), u"Nocturo (simulating: no action is performed)"_s);
         // No password: the lock command is hidden.
         QVERIFY(!w.window->findChild<QAction *>(u"miLock"_s)->isVisible());
     }
@@ -246,7 +247,8 @@ private Q_SLOTS:
     void withoutAdministratorRightsTheWindowIsLockedDown()
     {
         test::WindowFixture w([](test::EngineFixture &f) { f.sim.fakes().administrator = false; });
-        QCOMPARE(w.window->windowTitle(), u"Nocturo - Administrative rights are required"_s);
+        QCOMPARE(w.window->windowTitle(),
+                 u"Nocturo (simulating: no action is performed) - Administrative rights are required"_s);
         QVERIFY(!w.window->findChild<QToolBar *>(u"tbMain"_s)->isEnabled());
         for (const char *menu : {"miFile", "miTask", "miOptions"})
             QVERIFY2(!w.find<QMenu>(menu)->menuAction()->isEnabled(), menu);
@@ -348,7 +350,7 @@ private Q_SLOTS:
         };
         QCOMPARE(dateOfMask(96), u"Daily"_s);
         QCOMPARE(dateOfMask(48), u"Weekend"_s);
-        TfrmNocturo another(w.engine(), TfrmNocturo::Options{false});
+        TfrmNocturo another(*w.f.app, TfrmNocturo::Options{false});
         QCOMPARE(dateOfMask(96), u"Daily"_s);
         w.chooseTimeSetting(7);
         QCOMPARE(w.find<gui::CheckedDropDown>("ccbDays")->mask(), 48u);

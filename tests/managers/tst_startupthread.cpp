@@ -21,7 +21,7 @@ struct Fixture {
     test::TempFolder root;
     platform::SimPlatform sim;
     platform::ManualClock clock{QDateTime(QDate(2026, 12, 12), QTime(8, 0))};
-    Log log{root.file(u"nct.log"_s), {u"Simulated Linux"_s, u"sim"_s, true}, &clock};
+    Log log{root.file(u"nct.log"_s), {u"Simulated Linux"_s, u"sim"_s, true}, [this] { return clock.now(); }};
     QObject owner;
 
     QStringList messages() const

@@ -20,8 +20,9 @@ Engine::StartResult EngineFixture::start(QStringList extraArguments)
 {
     QStringList args{program + QStringLiteral("/nocturo"), QStringLiteral("--config"), config};
     args << extraArguments;
-    engine.reset();
-    engine = std::make_unique<Engine>(sim, *clock, Engine::Options{program, args, true});
+    destroy();
+    app = std::make_unique<Application>(sim, *clock, Engine::Options{program, args, true});
+    engine = &app->engine();
     engine->setPrompt(&prompt);
     engine->setActionDispatcher(&actions);
     const Engine::StartResult result = engine->start();

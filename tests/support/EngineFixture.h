@@ -4,6 +4,7 @@
 
 #include "ScriptedPrompt.h"
 #include "TestSupport.h"
+#include "app/Application.h"
 #include "core/ActionDispatcher.h"
 #include "core/Engine.h"
 #include "platform/Clock.h"
@@ -47,11 +48,19 @@ struct EngineFixture {
     RecordingDispatcher actions;
     QString program = root.file(QStringLiteral("program"));
     QString config = root.file(QStringLiteral("config"));
-    std::unique_ptr<Engine> engine;
+    // The program as the front ends build it; `engine` is its engine.
+    std::unique_ptr<Application> app;
+    Engine *engine = nullptr;
 
     EngineFixture();
     // Starts a new engine over the same folders (a restart of the program).
     Engine::StartResult start(QStringList extraArguments = {});
+    // Ends the program without stopping it first (as a crash or a kill would).
+    void destroy()
+    {
+        engine = nullptr;
+        app.reset();
+    }
     // How long the task list file gathers changes; the program's own value when a test
     // is about that, else every change is written at once.
     int gatherWindowMs = 0;

@@ -61,7 +61,7 @@ private Q_SLOTS:
         // The format is fixed whatever the locale.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const platform::ManualClock clock(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4)));
-        const Log log(QString(), {}, &clock);
+        const Log log(QString(), {}, [&clock] { return clock.now(); });
         QCOMPARE(log.formatLine(message, handled), line);
         QLocale::setDefault(QLocale::c());
     }
@@ -79,13 +79,13 @@ private Q_SLOTS:
         const platform::ManualClock clock(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
         const QString path = dir.file(QStringLiteral("nct.log"));
         {
-            const Log log(path, {QStringLiteral("Debian GNU/Linux 12 (bookworm)"), QStringLiteral("6.1.0"), true}, &clock);
+            const Log log(path, {QStringLiteral("Debian GNU/Linux 12 (bookworm)"), QStringLiteral("6.1.0"), true}, [&clock] { return clock.now(); });
             log.write(QStringLiteral("Start"));
             log.handled(QStringLiteral("Settings"), QStringLiteral("Invalid data type for 'Color'"));
         }
         {
             // A second run appends: no second header.
-            const Log log(path, {QStringLiteral("Other"), {}, false}, &clock);
+            const Log log(path, {QStringLiteral("Other"), {}, false}, [&clock] { return clock.now(); });
             log.write(QStringLiteral("Stop"));
         }
         const QByteArray bytes = test::readAll(path);
@@ -151,9 +151,9 @@ private Q_SLOTS:
         app->setLog(nullptr);
 
         const QStringList lines = test::readLines(log.path());
-        QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[1].endsWith(QLatin1String(" - CPUTimer List index out of bounds (3)")), qPrintable(lines[1]));
-        QVERIFY2(lines[2].endsWith(QLatin1String(" - No such file or directory")), qPrintable(lines[2]));
+        QCOMPARE(lines.size(), 1 + after.size());
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QVERIFY2(lines[i + 1].endsWith(QStringLiteral(" - ") + after[i]), qPrintable(lines[i + 1]));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/HttpTransfer.h"
 #include "platform/UdpSend.h"
 #include "platform/linux/BatteryWatcher.h"
 #include "platform/linux/ClockWatcher.h"
@@ -53,6 +54,10 @@ public:
             return true;
         m_owner.setLastError(error);
         return false;
+    }
+    std::unique_ptr<Transfer> download(const QUrl &url, const QString &target) override
+    {
+        return std::make_unique<HttpTransfer>(url, target);
     }
 
 private:

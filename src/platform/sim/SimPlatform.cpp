@@ -1,5 +1,6 @@
 #include "platform/sim/SimPlatform.h"
 
+#include "platform/HttpTransfer.h"
 #include "platform/UdpSend.h"
 #include "platform/sim/SimNetworkGate.h"
 
@@ -188,6 +189,49 @@ bool SimPlatform::defragment(const QString &drive) { return record(QStringLitera
 void SimPlatform::beep() { record(QStringLiteral("beep")); }
 bool SimPlatform::playSound(const QString &file) { return record(QStringLiteral("playSound"), {file}); }
 bool SimPlatform::setMasterMute(bool mute) { return record(QStringLiteral("setMasterMute"), {flag(mute)}); }
+
+namespace {
+class SimTransfer final : public Transfer {
+public:
+    SimTransfer(std::function<bool()> recordStart) : m_recordStart(std::move(recordStart)) {}
+    void start() override
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        const bool ok = m_recordStart();
+        QMetaObject::invokeMethod(this, [this, ok] { finish(ok); }, Qt::QueuedConnection);
+    }
+    void cancel() override
+    {
+        if (m_started)
+            QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
+    }
+
+private:
+    void finish(bool ok)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        Q_EMIT done(ok);
+    }
+    std::function<bool()> m_recordStart;
+    bool m_started = false;
+    bool m_done = false;
+};
+} // namespace
+
+std::unique_ptr<Transfer> SimPlatform::download(const QUrl &url, const QString &target)
+{
+    if (m_realDownloads) {
+        record(QStringLiteral("download"), {url.toString(), target});
+        return std::make_unique<HttpTransfer>(url, target);
+    }
+    return std::make_unique<SimTransfer>([this, url, target] {
+        return record(QStringLiteral("download"), {url.toString(), target});
+    });
+}
 
 bool SimPlatform::sendDatagram(const QByteArray &data, const QString &host, quint16 port)
 {

@@ -165,6 +165,10 @@ public:
 
     // Network
     bool sendDatagram(const QByteArray &data, const QString &host, quint16 port) override;
+    // Nothing is fetched or written: the start is recorded and reported as the set result.
+    std::unique_ptr<Transfer> download(const QUrl &url, const QString &target) override;
+    // Tests of the transfer itself fetch for real (from a server of their own).
+    void setRealDownloads(bool on) { m_realDownloads = on; }
 
     // Notices
     void postChangeNotice(int wParam) override;
@@ -202,6 +206,7 @@ private:
     QList<Datagram> m_datagrams;
     std::function<void(const QString &)> m_reporter;
     bool m_realNetwork = false;
+    bool m_realDownloads = false;
     QString m_startNote;
     qint64 m_nextPid = 10000;
 };

@@ -1,15 +1,15 @@
-#include "platform/PlatformFactory.h"
+#include "app/PlatformFactory.h"
 
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sim/SimPlatform.h"
 
-namespace nct::platform {
+namespace nct {
 
-std::unique_ptr<Platform> createPlatform(bool simulate)
+std::unique_ptr<platform::Platform> createPlatform(bool simulate)
 {
     if (simulate)
-        return std::make_unique<SimPlatform>();
-    return std::make_unique<LinuxPlatform>();
+        return std::make_unique<platform::SimPlatform>();
+    return std::make_unique<platform::LinuxPlatform>();
 }
 
 bool simulationRequested(const QStringList &arguments)
@@ -18,4 +18,4 @@ bool simulationRequested(const QStringList &arguments)
            || qEnvironmentVariable("NOCTURO_SIMULATE") == QLatin1String("1");
 }
 
-} // namespace nct::platform
+} // namespace nct

@@ -1,4 +1,4 @@
-#include "util/WakeOnLan.h"
+#include "actions/WakeOnLan.h"
 
 #include "util/TextRoutines.h"
 

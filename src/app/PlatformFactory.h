@@ -3,11 +3,11 @@
 
 #include <memory>
 
-namespace nct::platform {
+namespace nct {
 
 // The simulated platform when asked for (--simulate or NOCTURO_SIMULATE=1), else the
 // real one.
-std::unique_ptr<Platform> createPlatform(bool simulate);
+std::unique_ptr<platform::Platform> createPlatform(bool simulate);
 bool simulationRequested(const QStringList &arguments);
 
-} // namespace nct::platform
+} // namespace nct

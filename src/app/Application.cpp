@@ -1,0 +1,72 @@
+#include "app/Application.h"
+
+#include "actions/NowActions.h"
+#include "actions/PowerEvents.h"
+#include "actions/TaskActions.h"
+#include "control/RequestServer.h"
+#include "platform/Platform.h"
+#include "triggers/IdleTable.h"
+
+namespace nct {
+
+Application::Application(platform::Platform &platform, const platform::Clock &clock, Engine::Options options,
+                         QObject *parent)
+    : QObject(parent), m_engine(platform, clock, std::move(options))
+{
+    Services &services = m_engine.services();
+    m_taskActions = std::make_unique<TaskActions>(services);
+    m_powerEvents = std::make_unique<PowerEvents>(services);
+    m_nowActions = std::make_unique<NowActions>(services);
+    m_engine.setActionDispatcher(m_taskActions.get());
+    m_engine.setSleepControl(m_powerEvents.get());
+    // Ending the program waits until the task that asked for it is reported.
+    connect(m_taskActions.get(), &TaskActions::programEndRequested, &m_engine, &Engine::endProgram,
+            Qt::QueuedConnection);
+    // A program started after this one takes the socket.
+    connect(&m_engine, &Engine::stopping, this, [this] {
+        if (m_requestServer)
+            m_requestServer->stop();
+    });
+    m_engine.setStartSteps(startSteps());
+}
+
+Application::~Application()
+{
+    m_engine.services().idle = nullptr;
+}
+
+Engine::StartSteps Application::startSteps()
+{
+    Engine::StartSteps steps;
+    steps.announceAwake = [this] { m_powerEvents->announceAwake(); };
+    steps.connectPowerEvents = [this] {
+        platform::Platform &platform = m_engine.platform();
+        connect(&platform, &platform::Platform::prepareForSleep, m_powerEvents.get(), &PowerEvents::onPrepareForSleep);
+        connect(&platform, &platform::Platform::batteryLow, m_powerEvents.get(), &PowerEvents::onBatteryLow);
+    };
+    steps.loadIdleTable = [this] { loadIdleTable(); };
+    steps.startRequestServer = [this] { startRequestServer(); };
+    return steps;
+}
+
+// The kind names, then "Power.ini" over them; checked every tick where the system tells
+// idle time (Windows 2000 and later, every Linux).
+void Application::loadIdleTable()
+{
+    m_idle = std::make_unique<IdleTable>(m_engine.services());
+    m_engine.services().idle = m_idle.get();
+    m_idle->fillWithKindNames();
+    m_idle->load();
+    if (m_engine.platform().system().versionCode() >= 10)
+        connect(&m_engine.scheduler(), &Scheduler::monitorDuties, this, [this] { m_idle->check(); });
+}
+
+// Requests of local programs; without the socket the program still runs.
+void Application::startRequestServer()
+{
+    m_requestServer = std::make_unique<RequestServer>(m_engine);
+    if (!m_requestServer->start())
+        m_requestServer.reset();
+}
+
+} // namespace nct

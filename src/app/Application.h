@@ -1,0 +1,54 @@
+#pragma once
+// The program put together: the engine over a platform, and every subsystem created,
+// plugged into the engine's seams and given its step of the start. The one place that
+// knows every subsystem; front ends (window, headless, tests) create one and start it.
+
+#include "core/Engine.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace nct {
+
+class IdleTable;
+class NowActions;
+class PowerEvents;
+class RequestServer;
+class TaskActions;
+
+class Application final : public QObject {
+    Q_OBJECT
+public:
+    Application(platform::Platform &platform, const platform::Clock &clock, Engine::Options options,
+                QObject *parent = nullptr);
+    ~Application() override;
+
+    Engine::StartResult start() { return m_engine.start(); }
+
+    Engine &engine() { return m_engine; }
+    // What every task kind does, the "Now" menu's actions, and the power events.
+    TaskActions &taskActions() { return *m_taskActions; }
+    NowActions &nowActions() { return *m_nowActions; }
+    PowerEvents &powerEvents() { return *m_powerEvents; }
+    // The idle table; null before its step of the start.
+    IdleTable *idleTable() const { return m_idle.get(); }
+    // The socket local programs send requests to; null before start() or when it
+    // could not listen.
+    RequestServer *requestServer() const { return m_requestServer.get(); }
+
+private:
+    Engine::StartSteps startSteps();
+    void loadIdleTable();
+    void startRequestServer();
+
+    // The engine first: everything below reaches into it and goes before it.
+    Engine m_engine;
+    std::unique_ptr<TaskActions> m_taskActions;
+    std::unique_ptr<PowerEvents> m_powerEvents;
+    std::unique_ptr<NowActions> m_nowActions;
+    std::unique_ptr<IdleTable> m_idle;
+    std::unique_ptr<RequestServer> m_requestServer;
+};
+
+} // namespace nct

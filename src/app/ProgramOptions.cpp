@@ -1,0 +1,74 @@
+#include "app/ProgramOptions.h"
+
+#include "core/Engine.h"
+
+#include <QFileInfo>
+
+namespace nct {
+
+const char kProgramUsage[] =
+    "Usage: nocturo [options] [/Startup]\n"
+    "Schedules and performs system tasks on this computer and on other computers\n"
+    "of the local network.\n"
+    "\n"
+    "Options:\n"
+    "  --headless      run without any window; questions are answered No and logged\n"
+    "  --simulate      perform no system action, only log what would be done\n"
+    "                  (also NOCTURO_SIMULATE=1)\n"
+    "  --config DIR    keep settings, lists and the log in DIR\n"
+    "                  (default: $XDG_CONFIG_HOME/nocturo, or NOCTURO_CONFIG_DIR)\n"
+    "  /Startup        started at logon: start hidden, honour \"Autorun only for\n"
+    "                  current user\"\n"
+    "  -h, --help      show this help and exit\n"
+    "  -v, --version   show the version and exit\n"
+    "\n"
+    "Scripts and other programs set tasks in the running program with nctcmd\n"
+    "(nctcmd --help); it starts the program when none runs.\n";
+
+ParsedProgramOptions parseProgramOptions(const QStringList &arguments)
+{
+    ProgramOptions o;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == QLatin1String("--headless")) {
+            o.headless = true;
+        } else if (a == QLatin1String("--simulate")) {
+            o.simulate = true;
+        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            o.help = true;
+        } else if (a == QLatin1String("-v") || a == QLatin1String("--version")) {
+            o.version = true;
+        } else if (a == QLatin1String("--config") || a.startsWith(QLatin1String("--config="))) {
+            const bool joined = a.size() > 8;
+            if (!joined && i + 1 >= arguments.size())
+                return {std::nullopt, QStringLiteral("option --config needs a folder")};
+            const QString folder = joined ? a.mid(9) : arguments[++i];
+            if (folder.isEmpty())
+                return {std::nullopt, QStringLiteral("option --config needs a folder")};
+            o.configFolder = folder;
+        } else if (Engine::hasStartupSwitch({QString(), a})) {
+            o.startedAtLogon = true;
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            return {std::nullopt, QStringLiteral("unknown option: ") + a};
+        } else {
+            return {std::nullopt, QStringLiteral("unexpected argument: ") + a};
+        }
+    }
+    if (!o.simulate && qEnvironmentVariable("NOCTURO_SIMULATE") == QLatin1String("1"))
+        o.simulate = true;
+    return {o, QString()};
+}
+
+QStringList restartArguments(const ProgramOptions &options)
+{
+    QStringList args;
+    if (!options.configFolder.isEmpty())
+        args << QStringLiteral("--config") << QFileInfo(options.configFolder).absoluteFilePath();
+    if (options.headless)
+        args << QStringLiteral("--headless");
+    if (options.simulate)
+        args << QStringLiteral("--simulate");
+    return args;
+}
+
+} // namespace nct

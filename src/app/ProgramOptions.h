@@ -1,0 +1,35 @@
+#pragma once
+// The command line of `nocturo`. Anything it does not know is refused before anything
+// starts, so that a mistyped "--simulate" never turns a dry run into real actions.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace nct {
+
+struct ProgramOptions {
+    bool headless = false;
+    bool simulate = false;
+    bool startedAtLogon = false;   // "/Startup"
+    bool help = false;
+    bool version = false;
+    QString configFolder;          // empty: the default folder
+};
+
+struct ParsedProgramOptions {
+    std::optional<ProgramOptions> options;
+    QString error;   // set when options is empty
+};
+
+// `arguments` is the whole command line, program first.
+ParsedProgramOptions parseProgramOptions(const QStringList &arguments);
+
+// The options a restart of the program keeps: the configuration folder (absolute),
+// headless and simulated.
+QStringList restartArguments(const ProgramOptions &options);
+
+extern const char kProgramUsage[];
+
+} // namespace nct
