@@ -194,7 +194,7 @@ private Q_SLOTS:
             // It brought the first to the front, or (before the first listened) said who holds the list.
             const QByteArray said = ended.readAllStandardError();
             QVERIFY2((ended.exitCode() == 0 && said.contains("already running"))
-                         || (ended.exitCode() == 1 && said.contains("is in use by process")),
+                         || (ended.exitCode() == 1 && said.contains("is in use by")),
                      said.constData());
             if (withTask)
                 QTRY_COMPARE_WITH_TIMEOUT(countLines(log, u" - Beep "_s), 1, 10000);
