@@ -12,10 +12,4 @@ std::unique_ptr<platform::Platform> createPlatform(bool simulate)
     return std::make_unique<platform::LinuxPlatform>();
 }
 
-bool simulationRequested(const QStringList &arguments)
-{
-    return arguments.contains(QStringLiteral("--simulate"))
-           || qEnvironmentVariable("NOCTURO_SIMULATE") == QLatin1String("1");
-}
-
 } // namespace nct

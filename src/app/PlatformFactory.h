@@ -5,9 +5,8 @@
 
 namespace nct {
 
-// The simulated platform when asked for (--simulate or NOCTURO_SIMULATE=1), else the
-// real one.
+// The simulated platform when asked for (--simulate or NOCTURO_SIMULATE=1, read by the
+// command line), else the real one.
 std::unique_ptr<platform::Platform> createPlatform(bool simulate);
-bool simulationRequested(const QStringList &arguments);
 
 } // namespace nct
