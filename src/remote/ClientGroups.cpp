@@ -7,6 +7,8 @@
 #include <QDomProcessingInstruction>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -334,30 +336,55 @@ bool ClientGroups::removeGroup(const QString &name)
 
 bool ClientGroups::addMember(const QString &groupName, const QString &ip)
 {
+    return addMembers(groupName, {ip}) == 1;
+}
+
+int ClientGroups::addMembers(const QString &groupName, const QStringList &ips)
+{
     QDomElement g = group(groupName);
-    const QString name = kMemberPrefix + ip;
-    if (g.isNull() || ip.isEmpty() || !g.firstChildElement(name).isNull() || !isValidElementName(name))
-        return false;
-    const QDomNode added = g.appendChild(m_document.createElement(name));
-    if (!saveChange()) {
-        g.removeChild(added);
-        return false;
+    if (g.isNull())
+        return 0;
+    QSet<QString> present;
+    for (QDomElement m = g.firstChildElement(); !m.isNull(); m = m.nextSiblingElement())
+        present.insert(m.tagName());
+    QList<QDomNode> added;
+    for (const QString &ip : ips) {
+        const QString name = kMemberPrefix + ip;
+        if (ip.isEmpty() || present.contains(name) || !isValidElementName(name))
+            continue;
+        present.insert(name);
+        added.append(g.appendChild(m_document.createElement(name)));
     }
-    return true;
+    if (added.isEmpty())
+        return 0;
+    if (!saveChange()) {
+        for (const QDomNode &node : added)
+            g.removeChild(node);
+        return 0;
+    }
+    return int(added.size());
 }
 
 bool ClientGroups::removeMember(const QString &groupName, const QString &ip)
 {
+    return removeMembers(groupName, {ip}) > 0;
+}
+
+int ClientGroups::removeMembers(const QString &groupName, const QStringList &ips)
+{
     QDomElement g = group(groupName);
-    const QString name = kMemberPrefix + ip;
-    if (g.isNull() || ip.isEmpty())
-        return false;
-    bool removed = false;
-    // Every element of that name: a member listed twice in a hand-edited file goes whole.
-    for (QDomElement m = g.firstChildElement(name); !m.isNull();) {
-        const QDomElement next = m.nextSiblingElement(name);
-        g.removeChild(m);
-        removed = true;
+    QSet<QString> names;
+    for (const QString &ip : ips)
+        if (!ip.isEmpty())
+            names.insert(kMemberPrefix + ip);
+    int removed = 0;
+    // Every element of such a name: a member listed twice in a hand-edited file goes whole.
+    for (QDomElement m = g.firstChildElement(); !m.isNull();) {
+        const QDomElement next = m.nextSiblingElement();
+        if (names.contains(m.tagName())) {
+            g.removeChild(m);
+            ++removed;
+        }
         m = next;
     }
     if (removed)

@@ -63,8 +63,13 @@ public:
     // Appends member `ip` to `group`; false (nothing changed) for an unknown group, an
     // address already a member, or one that makes no valid element name.
     bool addMember(const QString &group, const QString &ip);
+    // addMember() for many addresses with one save; how many were added. When the result
+    // would be too large to read back, none is added.
+    int addMembers(const QString &group, const QStringList &ips);
     // Removes member `ip` from `group`; false when it was not a member.
     bool removeMember(const QString &group, const QString &ip);
+    // removeMember() for many addresses with one save; how many were removed.
+    int removeMembers(const QString &group, const QStringList &ips);
 
 private:
     QDomElement root() const;
