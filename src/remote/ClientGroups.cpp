@@ -160,7 +160,10 @@ QByteArray ClientGroups::serialized() const
     // An empty document is saved as an empty root, which reads back as no groups.
     if (m_document.documentElement().isNull())
         return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Groups/>\n");
-    return m_document.toByteArray(2);
+    // Indented for a person to read, unless only the compact form stays within the size
+    // that load() accepts.
+    const QByteArray indented = m_document.toByteArray(2);
+    return indented.size() <= kMaxFileSize ? indented : m_document.toByteArray(-1);
 }
 
 bool ClientGroups::save(QString *error) const
@@ -170,7 +173,14 @@ bool ClientGroups::save(QString *error) const
             *error = QStringLiteral("the groups document has no file");
         return false;
     }
-    return writeFileAtomically(m_path, serialized(), error);
+    const QByteArray bytes = serialized();
+    if (bytes.size() > kMaxFileSize) {
+        // It would be set aside as damaged when read: the old file stays instead.
+        if (error)
+            *error = QStringLiteral("the groups document is larger than %1 bytes").arg(kMaxFileSize);
+        return false;
+    }
+    return writeFileAtomically(m_path, bytes, error);
 }
 
 bool ClientGroups::saveChange()

@@ -257,9 +257,9 @@ private Q_SLOTS:
                 ips.append(u"10.%1.%2.%3"_s.arg(i / 65536).arg(i / 256 % 256).arg(i % 256));
             return ips;
         };
-        // 40 000 members fit in the file, 10 000 more would not: none of them is added
+        // 40 000 members fit in the file, 40 000 more would not even written compact: none of them is added
         QCOMPARE(f.groups.addMembers(u"Office"_s, addresses(0, 40000)), 40000);
-        QCOMPARE(f.groups.addMembers(u"Office"_s, addresses(40000, 10000)), 0);
+        QCOMPARE(f.groups.addMembers(u"Office"_s, addresses(40000, 40000)), 0);
         QCOMPARE(f.groups.members(u"Office"_s).size(), 40000);
         QCOMPARE(f.groups.renameGroup(u"Office"_s, u"A"_s + QString(ClientGroups::kMaxFileSize, u'a'), kThisComputer), QString());
         QCOMPARE(f.groups.groupNames(), QStringList({u"Office"_s}));
@@ -268,6 +268,17 @@ private Q_SLOTS:
         // many removed with one save
         QCOMPARE(f.groups.removeMembers(u"Office"_s, addresses(100, 39900) << u"10.9.9.9"_s), 39900);
         QCOMPARE(f.reloaded().members(u"Office"_s), addresses(0, 100));
+    }
+
+    void fileNearTheLimitIsSavedCompact()
+    {
+        // compact it is within the limit, indented it would not be
+        const QByteArray member("<IP-10.0.0.1/>");
+        GroupsFixture f("<Groups><g>" + member.repeated(60000) + "</g></Groups>");
+        QVERIFY2(f.loaded, qPrintable(f.loadError));
+        QVERIFY(f.groups.PruneGroups(clients({{u"10.0.0.1"_s, true}})));
+        QVERIFY(QFile(f.path).size() <= ClientGroups::kMaxFileSize);
+        QCOMPARE(f.reloaded().members(u"g"_s).size(), 60000);
     }
 
     void declaredEncodingIsReadAndUtf8Written()
