@@ -52,7 +52,8 @@ bool isShownInKindList(TTaskKind kind, int versionCode, bool elevated)
     case Shown::Always:
         return true;
     case Shown::BeforeVista:
-        return isBeforeVista(versionCode);
+        // Linux (21) has its own meaning for each of them; Windows Vista to 10 had none.
+        return isBeforeVista(versionCode) || versionCode >= 21;
     case Shown::BeforeVistaOrElevated:
         return versionCode <= 15 || elevated;
     }

@@ -87,7 +87,7 @@ private Q_SLOTS:
         const QStringList kinds = editor.kindList();
         QCOMPARE(kinds.first(), u"Turn Off"_s);
         QVERIFY(!kinds.contains(u"Block Input"_s));
-        QVERIFY(!kinds.contains(u"Defragmenter"_s));
+        QVERIFY(kinds.contains(u"Defragmenter"_s));
         QCOMPARE(kinds.mid(kinds.size() - 3), (QStringList{u"Paste Text"_s, u"Mine"_s, u"Other"_s}));
     }
 
@@ -104,8 +104,8 @@ private Q_SLOTS:
         QTest::newRow("a keyboard task") << u"PASTE TEXT"_s << u"liby.so"_s << u"start"_s << QString() << none;
         QTest::newRow("a row") << u" mine"_s << u"liby.so"_s << u"start"_s << QString() << none;
         // Not offered on this system, so not in the kind list; closing drops it.
-        QTest::newRow("a kind not offered here") << u"Defragmenter"_s << u"liby.so"_s << u"start"_s
-                                                 << u"Defragmenter"_s << none;
+        QTest::newRow("a kind not offered here") << u"Block Input"_s << u"liby.so"_s << u"start"_s
+                                                 << u"Block Input"_s << none;
         QTest::newRow("name empty") << u"  "_s << u"liby.so"_s << u"start"_s << QString()
                                     << QStringList{u"beep"_s, u"error: Name?"_s};
         QTest::newRow("library and method empty") << u"Yours"_s << QString() << u" "_s << QString()
@@ -246,7 +246,7 @@ private Q_SLOTS:
     {
         Fixture x;
         CustomTaskEditor editor(*x.f.engine);
-        QVERIFY(editor.add({u"Defragmenter"_s, u"libd.so"_s, u"d"_s}));
+        QVERIFY(editor.add({u"Block Input"_s, u"libd.so"_s, u"d"_s}));
         QVERIFY(editor.add({u"Zeta"_s, u"libz.so"_s, u"z"_s}));
         QVERIFY(editor.add({u"Alpha"_s, u"liba.so"_s, u"a"_s}));
         // Meanwhile "Zeta" became a keyboard task.

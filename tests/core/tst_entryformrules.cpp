@@ -52,8 +52,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("blockInput");
         QTest::addColumn<bool>("sendMessage");
 
-        QTest::newRow("Windows 10") << 21 << false << 22 << false << false;
-        QTest::newRow("Windows 10, elevated") << 21 << true << 24 << true << false;
+        QTest::newRow("Linux") << 21 << false << 26 << false << true;
+        QTest::newRow("Linux, elevated") << 21 << true << 28 << true << true;
+        QTest::newRow("Windows 10") << 20 << false << 22 << false << false;
+        QTest::newRow("Windows 10, elevated") << 20 << true << 24 << true << false;
         QTest::newRow("Vista") << 15 << false << 24 << true << false;
         QTest::newRow("XP") << 11 << false << 28 << true << true;
     }

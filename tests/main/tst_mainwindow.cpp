@@ -87,11 +87,11 @@ private Q_SLOTS:
         QCOMPARE(w.find<QComboBox>("efParam")->lineEdit()->maxLength(), 255);
         QCOMPARE(w.find<QComboBox>("efRemote")->itemText(0), u"This Computer"_s);
 
-        // Version 21, not elevated: no Block/Unblock Input, Defragmenter, Sound Off/On, Send Message.
+        // Version 21, not elevated: every kind but Block and Unblock Input.
         auto *kinds = w.find<gui::ChoiceList>("lbTask");
-        QCOMPARE(kinds->count(), 22);
+        QCOMPARE(kinds->count(), 26);
         QCOMPARE(kinds->choice(), -1);
-        QVERIFY(!kinds->chooseText(w.kindName(TTaskKind::Defragmenter)));
+        QVERIFY(!kinds->chooseText(w.kindName(TTaskKind::BlockInput)));
         auto *times = w.find<gui::ChoiceList>("lvTime");
         QCOMPARE(times->count(), 11);
         QCOMPARE(times->choice(), 0);
