@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     const platform::SystemClock clock;
     Application program(sim, clock,
                         {QCoreApplication::applicationDirPath(), {QStringLiteral("bench"), QStringLiteral("--config"), config},
-                         true});
+                         true, {}});
     Engine &engine = program.engine();
     if (program.start() != Engine::StartResult::Running) {
         std::fputs("bench_lateness: the engine did not start (language files beside the program?)\n", stderr);

@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
     const platform::SystemClock clock;
     Application program(sim, clock,
                         {QCoreApplication::applicationDirPath(),
-                         {QStringLiteral("bench"), QStringLiteral("--config"), dir.filePath(QStringLiteral("config"))}, true});
+                         {QStringLiteral("bench"), QStringLiteral("--config"), dir.filePath(QStringLiteral("config"))}, true, {}});
     program.start();
 
     Client client(dir.filePath(QStringLiteral("run/TfrmNocturo")), 2000);

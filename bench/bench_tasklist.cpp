@@ -70,7 +70,7 @@ void run(int count)
     }
     Application program(sim, clock,
                         {QCoreApplication::applicationDirPath(),
-                         {QStringLiteral("bench"), QStringLiteral("--config"), dir.path()}, true});
+                         {QStringLiteral("bench"), QStringLiteral("--config"), dir.path()}, true, {}});
     Engine &engine = program.engine();
     program.start();
     engine.scheduler().stop();

@@ -5,6 +5,8 @@
 #include "actions/TaskActions.h"
 #include "control/RequestServer.h"
 #include "platform/Platform.h"
+#include "remote/RemoteControl.h"
+#include "remote/RemoteServer.h"
 #include "triggers/IdleTable.h"
 
 namespace nct {
@@ -19,6 +21,8 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
     m_nowActions = std::make_unique<NowActions>(services);
     m_engine.setActionDispatcher(m_taskActions.get());
     m_engine.setSleepControl(m_powerEvents.get());
+    m_remote = std::make_unique<RemoteControl>(services, m_engine.options().ownAddress);
+    m_engine.setRemoteForwarder(m_remote.get());
     // Ending the program waits until the task that asked for it is reported.
     connect(m_taskActions.get(), &TaskActions::programEndRequested, &m_engine, &Engine::endProgram,
             Qt::QueuedConnection);
@@ -26,6 +30,7 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
     connect(&m_engine, &Engine::stopping, this, [this] {
         if (m_requestServer)
             m_requestServer->stop();
+        m_remote->server().stop();
     });
     m_engine.setStartSteps(startSteps());
 }
@@ -33,11 +38,13 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
 Application::~Application()
 {
     m_engine.services().idle = nullptr;
+    m_engine.setRemoteForwarder(nullptr);
 }
 
 Engine::StartSteps Application::startSteps()
 {
     Engine::StartSteps steps;
+    steps.loadRemoteLists = [this] { m_remote->loadLists(); };
     steps.announceAwake = [this] { m_powerEvents->announceAwake(); };
     steps.connectPowerEvents = [this] {
         platform::Platform &platform = m_engine.platform();
@@ -45,6 +52,13 @@ Engine::StartSteps Application::startSteps()
         connect(&platform, &platform::Platform::batteryLow, m_powerEvents.get(), &PowerEvents::onBatteryLow);
     };
     steps.loadIdleTable = [this] { loadIdleTable(); };
+    // The listener follows "Remote" and "RemotePort" from now on: at every monitor tick
+    // (a failed bind is tried again there) and whenever the settings change.
+    steps.startNetworkListener = [this] {
+        m_remote->syncListener();
+        connect(&m_engine.scheduler(), &Scheduler::monitorDuties, m_remote.get(), &RemoteControl::syncListener);
+        connect(&m_engine, &Engine::settingsChanged, m_remote.get(), &RemoteControl::syncListener);
+    };
     steps.startRequestServer = [this] { startRequestServer(); };
     return steps;
 }

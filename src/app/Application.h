@@ -14,6 +14,7 @@ namespace nct {
 class IdleTable;
 class NowActions;
 class PowerEvents;
+class RemoteControl;
 class RequestServer;
 class TaskActions;
 
@@ -31,6 +32,8 @@ public:
     TaskActions &taskActions() { return *m_taskActions; }
     NowActions &nowActions() { return *m_nowActions; }
     PowerEvents &powerEvents() { return *m_powerEvents; }
+    // Remote control between instances: lists, sending, the listener.
+    RemoteControl &remote() { return *m_remote; }
     // The idle table; null before its step of the start.
     IdleTable *idleTable() const { return m_idle.get(); }
     // The socket local programs send requests to; null before start() or when it
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<TaskActions> m_taskActions;
     std::unique_ptr<PowerEvents> m_powerEvents;
     std::unique_ptr<NowActions> m_nowActions;
+    std::unique_ptr<RemoteControl> m_remote;
     std::unique_ptr<IdleTable> m_idle;
     std::unique_ptr<RequestServer> m_requestServer;
 };

@@ -1,5 +1,7 @@
 #include "app/ProgramOptions.h"
 
+#include "util/IpText.h"
+
 #include "core/Engine.h"
 
 #include <QFileInfo>
@@ -17,6 +19,8 @@ const char kProgramUsage[] =
     "                  (also NOCTURO_SIMULATE=1)\n"
     "  --config DIR    keep settings, lists and the log in DIR\n"
     "                  (default: $XDG_CONFIG_HOME/nocturo, or NOCTURO_CONFIG_DIR)\n"
+    "  --own-address ADDR  this computer's IPv4 address for remote control; only\n"
+    "                  datagrams from it count as this computer's own\n"
     "  /Startup        started at logon: start hidden, honour \"Autorun only for\n"
     "                  current user\"\n"
     "  -h, --help      show this help and exit\n"
@@ -46,6 +50,14 @@ ParsedProgramOptions parseProgramOptions(const QStringList &arguments)
             if (folder.isEmpty())
                 return {std::nullopt, QStringLiteral("option --config needs a folder")};
             o.configFolder = folder;
+        } else if (a == QLatin1String("--own-address") || a.startsWith(QLatin1String("--own-address="))) {
+            const bool joined = a.size() > 13;
+            if (!joined && i + 1 >= arguments.size())
+                return {std::nullopt, QStringLiteral("option --own-address needs an IPv4 address")};
+            const QString address = joined ? a.mid(14) : arguments[++i];
+            if (!isValidIpText(address))
+                return {std::nullopt, QStringLiteral("option --own-address: not an IPv4 address: ") + address};
+            o.ownAddress = normalIpText(address);
         } else if (Engine::hasStartupSwitch({QString(), a})) {
             o.startedAtLogon = true;
         } else if (a.startsWith(QLatin1Char('-'))) {
@@ -64,6 +76,8 @@ QStringList restartArguments(const ProgramOptions &options)
     QStringList args;
     if (!options.configFolder.isEmpty())
         args << QStringLiteral("--config") << QFileInfo(options.configFolder).absoluteFilePath();
+    if (!options.ownAddress.isEmpty())
+        args << QStringLiteral("--own-address") << options.ownAddress;
     if (options.headless)
         args << QStringLiteral("--headless");
     if (options.simulate)

@@ -16,6 +16,7 @@ struct ProgramOptions {
     bool help = false;
     bool version = false;
     QString configFolder;          // empty: the default folder
+    QString ownAddress;            // --own-address: the one address that is this computer's
 };
 
 struct ParsedProgramOptions {

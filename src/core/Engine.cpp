@@ -40,6 +40,9 @@ Engine::Engine(platform::Platform &platform, const platform::Clock &clock, Optio
     m_services.folders = &m_folders;
     m_services.pane = &m_pane;
     m_services.tasks = &m_tasks;
+    m_services.changeSettings = [this](const Settings &changed, bool store, int notice) {
+        changeSettings(changed, store, notice);
+    };
 }
 
 Engine::~Engine()
@@ -128,6 +131,7 @@ Engine::StartResult Engine::start()
     m_services.names = m_names.get();
     m_tasks.setLabels(ScheduleLabels::fromTexts(m_texts));
     m_tasks.setImageIndexFunction([this](const QString &name) { return m_names->TaskImageIndex(name); });
+    runStep(m_steps.loadRemoteLists);
     runStep(m_steps.openSerialLink);
     runStep(m_steps.announceAwake);
     store.readPasswordProt(m_settings);
@@ -265,6 +269,21 @@ void Engine::sessionEnding()
     m_platform.notices().postChangeNotice(static_cast<int>(ChangeNotice::ProgramEnds));
     m_log.write(QStringLiteral("Log Off - Unknown reason"));
     stop();
+}
+
+void Engine::changeSettings(const Settings &changed, bool store, int notice)
+{
+    if (store) {
+        try {
+            SettingsStore(*m_userStore, m_log).writeChanged(m_settings, changed);
+        } catch (const RegistryError &error) {
+            m_log.handled(QStringLiteral("Settings"), QString::fromStdString(error.what()));
+        }
+    }
+    m_settings = changed;
+    Q_EMIT settingsChanged();
+    if (notice >= 0)
+        m_platform.notices().postChangeNotice(notice);
 }
 
 void Engine::stop()

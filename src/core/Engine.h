@@ -38,6 +38,9 @@ public:
         QString programFolder;
         QStringList arguments;       // the whole command line, program first
         bool headless = true;
+        // This computer's address for remote control (--own-address); empty: the first
+        // IPv4 address of a network interface. Used by the remote subsystem.
+        QString ownAddress;
     };
 
     Engine(platform::Platform &platform, const platform::Clock &clock, Options options,
@@ -57,6 +60,7 @@ public:
     // The steps of the start that the subsystems outside the engine's core perform, in
     // the order start() calls them. A step nobody set is skipped.
     struct StartSteps {
+        std::function<void()> loadRemoteLists;         // the Servers and Clients lists and the groups
         std::function<void()> openSerialLink;          // the serial or Bluetooth link, when set up
         std::function<void()> announceAwake;           // the servers learn that this computer is on
         std::function<int()> startDelayedPrograms;     // at logon: the start-up programs; how many wait
@@ -87,11 +91,16 @@ public:
     void removeTaskAt(int index);
     // Writes the task list file (gathered with changes close to it).
     void saveTaskList();
+    // Takes changed settings: stores the values that differ (when `store`; a failure is
+    // logged as handled), puts them in force, tells the program's parts (settingsChanged)
+    // and, for a notice >= 0, sends that change notice to the other programs.
+    void changeSettings(const Settings &changed, bool store, int notice);
     // The end of the program: change notice 3 and "Stop".
     void stop();
     // The desktop session ends (or the program was told to end by a signal).
     void sessionEnding();
 
+    const Options &options() const { return m_options; }
     const Folders &folders() const { return m_folders; }
     const Log &log() const { return m_log; }
     const Settings &settings() const { return m_settings; }
@@ -128,6 +137,8 @@ Q_SIGNALS:
     void restoreRequested();
     // The program is about to end: what serves others stops before the task list is written.
     void stopping();
+    // changeSettings() put new values in force.
+    void settingsChanged();
 
 private:
     bool chooseLanguage();

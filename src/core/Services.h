@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace nct {
 
 class ActionDispatcher;
@@ -49,6 +51,8 @@ struct Services {
     SleepControl *sleep = nullptr;
     DownloadWindowFactory *downloadWindows = nullptr;   // none: downloads run without a window
     bool administrator = false;
+    // Stores (when asked), applies and announces changed settings: Engine::changeSettings.
+    std::function<void(const Settings &changed, bool store, int notice)> changeSettings;
 };
 
 } // namespace nct

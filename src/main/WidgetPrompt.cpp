@@ -46,6 +46,22 @@ platform::CheckedAnswer WidgetPrompt::confirmWithCheckBox(const QString &title, 
     return {yes, check->isChecked()};
 }
 
+// A window-modal box that answers through `done` when it closes; the event loop goes on.
+void WidgetPrompt::askWithCheckBox(const QString &title, const QString &text, const QString &checkBoxCaption,
+                                   std::function<void(platform::CheckedAnswer)> done)
+{
+    auto *box = new QMessageBox(QMessageBox::Question, title.isEmpty() ? kTitle : title, text,
+                                QMessageBox::Yes | QMessageBox::No, m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(QMessageBox::No);
+    auto *check = new QCheckBox(checkBoxCaption, box);
+    box->setCheckBox(check);
+    QObject::connect(box, &QMessageBox::finished, box, [box, check, done = std::move(done)](int) {
+        done({box->clickedButton() == box->button(QMessageBox::Yes), check->isChecked()});
+    });
+    box->open();
+}
+
 bool WidgetPrompt::askPassword(const QString &title, QString *password)
 {
     bool ok = false;

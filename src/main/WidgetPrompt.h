@@ -24,6 +24,8 @@ public:
     bool confirm(const QString &title, const QString &text) override;
     platform::CheckedAnswer confirmWithCheckBox(const QString &title, const QString &text,
                                                 const QString &checkBoxCaption) override;
+    void askWithCheckBox(const QString &title, const QString &text, const QString &checkBoxCaption,
+                         std::function<void(platform::CheckedAnswer)> done) override;
     bool askPassword(const QString &title, QString *password) override;
     void balloon(const QString &title, const QString &text, platform::PromptIcon icon) override;
 

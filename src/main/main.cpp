@@ -101,7 +101,8 @@ int run(int &argc, char **argv, const nct::ProgramOptions &options, bool headles
     nct::platform::TerminationWatcher termination;
     const auto platform = nct::createPlatform(options.simulate);
     const nct::platform::SystemClock clock;
-    nct::Application program(*platform, clock, {QCoreApplication::applicationDirPath(), args, headless});
+    nct::Application program(*platform, clock,
+                            {QCoreApplication::applicationDirPath(), args, headless, options.ownAddress});
     nct::Engine &engine = program.engine();
     // A restart really happens, on the real and the simulated platform alike: this
     // process ends in order and then becomes the program anew.

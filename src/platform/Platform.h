@@ -51,6 +51,15 @@ struct CpuTimes {
     quint64 user = 0;
 };
 
+// One IPv4 address of a network interface of this computer.
+struct InterfaceAddress {
+    QString ip;            // dotted
+    QString broadcast;     // dotted; empty when the interface has none (loopback, point-to-point)
+    QString mac;           // "aa-bb-cc-dd-ee-ff"; empty when the interface has none
+    bool loopback = false;
+    bool running = true;
+};
+
 struct StartupEntry {      // an XDG autostart entry standing for a Run value
     QString name;
     QString commandLine;
@@ -71,6 +80,8 @@ public:
     virtual QString computerName() const = 0;
     virtual QString localIpAddress() const = 0;     // dotted text, first non-loopback IPv4
     virtual QString macAddress(const QString &ip) const = 0; // 12 hex digits, empty when unknown
+    // Every IPv4 address of every interface that is up, loopback included.
+    virtual QList<InterfaceAddress> interfaceAddresses() const = 0;
 };
 
 class PowerControl {
@@ -175,9 +186,21 @@ Q_SIGNALS:
     void done(bool ok);   // once
 };
 
+// A UDP socket kept for many sends, created and used on one thread (any thread: the
+// remote sender uses it on its own). Broadcast addresses are allowed.
+class DatagramChannel {
+public:
+    virtual ~DatagramChannel() = default;
+    // Sends one datagram to a dotted IPv4 address; false with `error` set when it could
+    // not (an empty or invalid address included).
+    virtual bool send(const QByteArray &data, const QString &address, quint16 port, QString *error) = 0;
+};
+
 class Network {
 public:
     virtual ~Network() = default;
+    // A channel for sends from the calling thread. Safe to call from any thread.
+    virtual std::unique_ptr<DatagramChannel> openDatagramChannel() = 0;
     // Sends one UDP datagram. An empty host means the limited broadcast 255.255.255.255.
     virtual bool sendDatagram(const QByteArray &data, const QString &host, quint16 port) = 0;
     // A transfer of `url` (http or https) into `target`, not yet started.

@@ -51,4 +51,25 @@ bool sendUdpDatagram(const QByteArray &data, const QString &host, quint16 port, 
     return true;
 }
 
+UdpChannel::UdpChannel() = default;
+UdpChannel::~UdpChannel() = default;
+
+bool UdpChannel::send(const QByteArray &data, const QString &address, quint16 port, QString *error)
+{
+    QHostAddress to;
+    if (!to.setAddress(address.trimmed()) || to.protocol() != QAbstractSocket::IPv4Protocol) {
+        if (error)
+            *error = QStringLiteral("Invalid address \"") + address + QLatin1Char('"');
+        return false;
+    }
+    if (!m_socket)
+        m_socket = std::make_unique<QUdpSocket>();
+    if (m_socket->writeDatagram(data, to, port) != data.size()) {
+        if (error)
+            *error = m_socket->errorString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace nct::platform

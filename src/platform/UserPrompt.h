@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace nct::platform {
 
 enum class PromptIcon { Information, Warning, Error, Question };
@@ -24,6 +26,14 @@ public:
     // A question with a check box below the text ("Do not ask again").
     virtual CheckedAnswer confirmWithCheckBox(const QString &title, const QString &text,
                                               const QString &checkBoxCaption) = 0;
+    // The same question without waiting for the answer: `done` receives it later, once
+    // (at once where nobody is asked). Questions from other computers use it, so that the
+    // program goes on serving while the box is open.
+    virtual void askWithCheckBox(const QString &title, const QString &text, const QString &checkBoxCaption,
+                                 std::function<void(CheckedAnswer)> done)
+    {
+        done(confirmWithCheckBox(title, text, checkBoxCaption));
+    }
     // Asks for the password; returns false on Cancel.
     virtual bool askPassword(const QString &title, QString *password) = 0;
     virtual void balloon(const QString &title, const QString &text, PromptIcon icon) = 0;

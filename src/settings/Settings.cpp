@@ -185,6 +185,27 @@ void SettingsStore::writeString(const QString &name, const QString &value) const
     m_store.writeString(kSettingsKey, name, value);
 }
 
+void SettingsStore::writeChanged(const Settings &before, const Settings &after) const
+{
+    for (const Entry &e : kStartEntries) {
+        const QString name = QString::fromUtf16(e.name);
+        std::visit([&](auto member) {
+            if (before.*member == after.*member)
+                return;
+            const auto &value = after.*member;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>)
+                writeFlag(name, value);
+            else if constexpr (std::is_same_v<T, quint32>)
+                writeDWord(name, value);
+            else if constexpr (std::is_same_v<T, int>)
+                writeString(name, QString::number(value));
+            else
+                writeString(name, value);
+        }, e.field);
+    }
+}
+
 void SettingsStore::writeLanguage(const QString &fileName) const
 {
     if (m_store.keyExists(kSettingsKey))

@@ -92,6 +92,9 @@ public:
     void writeDWord(const QString &name, quint32 value) const;
     void writeString(const QString &name, const QString &value) const;
 
+    // Writes every value of the settings table that differs between `before` and `after`,
+    // in the table's order; a failure throws RegistryError (the values before it are written).
+    void writeChanged(const Settings &before, const Settings &after) const;
     // "Language" is written only into an existing key.
     void writeLanguage(const QString &fileName) const;
     // "Path": written when absent or different from the program folder.

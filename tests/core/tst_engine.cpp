@@ -34,7 +34,7 @@ class TestEngine : public QObject {
         {
             QStringList args{program + u"/nocturo"_s, u"--config"_s, config};
             args << extra;
-            engine = std::make_unique<Engine>(sim, clock, Engine::Options{program, args, true});
+            engine = std::make_unique<Engine>(sim, clock, Engine::Options{program, args, true, {}});
             engine->setPrompt(&prompt);
             engine->setStartSteps(std::move(steps));
             return engine->start();

@@ -116,8 +116,9 @@ struct Harness {
         if (!reProtocol.isEmpty())
             f.setSetting(u"REProtocol"_s, reProtocol);
         f.start();
-        if (setup == Forwarder || setup == RemoteOff)
-            f.engine->setRemoteForwarder(&remote);
+        // The program's own way to other computers is replaced: by a recording one, or
+        // by none at all.
+        f.engine->setRemoteForwarder(setup == Forwarder || setup == RemoteOff ? &remote : nullptr);
     }
 
     TaskSetter &setter() { return f.engine->setter(); }

@@ -122,3 +122,26 @@ for i, (v, text) in enumerate([(value(when), '12/20/2026'), (0.0, '1/2/26'), (-1
 for i, pair in enumerate([b'192.168.1.20\x00192.168.1.3', b' 010.0.0.1 \x0010.0.0.1', b'1.2.3\x00a.b.c.d.e',
                           b'0.0.0.0\x00255.255.255.255']):
     write('fuzz_iptext', 'pair%d' % i, pair)
+
+# Datagrams from other computers: the first byte chooses the format (bit 0: the record),
+# asking the person (bit 1) and the sender (bits 2-3: server, client, stranger, us).
+def remote_message(tag, text='', request=None, language='English.lng', ids=('12345', '67890')):
+    m = short_string(tag) + short_string(language)
+    m += (request or task_request('', kind=0, week_day=0, seconds=0))[:817]
+    m += short_string(text) + short_string(ids[0]) + short_string(ids[1]) + bytes(7)
+    assert len(m) == 2104, len(m)
+    return m
+
+
+SEP = b'\xf7\xf7\xf7'
+write('fuzz_remote_datagrams', 'record_cmd', bytes([1]) + remote_message(
+    'sdncmd', request=task_request('Beep', kind=2, hours=1, seconds=0)))
+write('fuzz_remote_datagrams', 'record_cmd_german', bytes([1 | 8]) + remote_message(
+    'sdncmd', request=task_request('Herunterfahren', kind=2, hours=1, seconds=0), language='German.lng'))
+write('fuzz_remote_datagrams', 'record_req_prompt', bytes([1 | 2 | 8]) + remote_message('sdnreq'))
+write('fuzz_remote_datagrams', 'record_mes', bytes([1 | 4]) + remote_message('sdnmes', 'hello'))
+write('fuzz_remote_datagrams', 'record_pwr', bytes([1]) + remote_message('sdnpwr'))
+write('fuzz_remote_datagrams', 'record_pwa', bytes([1 | 4]) + remote_message('sdnpwa', ids=('HOST', '52-54-00-12-34-56')))
+write('fuzz_remote_datagrams', 'text_cmd', bytes([0]) + b'sdncmdBeep' + SEP + SEP + b'60000' + SEP + b'English.lng' + SEP)
+write('fuzz_remote_datagrams', 'text_req', bytes([2 | 8]) + b'sdnreq')
+write('fuzz_remote_datagrams', 'text_mes', bytes([4]) + b'sdnmeshello')

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUdpSocket>
 
 namespace nct::test {
 
@@ -12,8 +13,12 @@ EngineFixture::EngineFixture()
 {
     QDir().mkpath(program);
     QDir().mkpath(config);
-    // Each engine gets its own request socket.
+    // Each engine gets its own request socket, and its own UDP port: tests that run side
+    // by side must not take each other's.
     qputenv("NOCTURO_RUNTIME_DIR", QFile::encodeName(root.file(QStringLiteral("run"))));
+    QUdpSocket probe;
+    if (probe.bind(QHostAddress::AnyIPv4, 0))
+        setSetting(QStringLiteral("RemotePort"), quint32(probe.localPort()));
 }
 
 Engine::StartResult EngineFixture::start(QStringList extraArguments)
@@ -21,7 +26,7 @@ Engine::StartResult EngineFixture::start(QStringList extraArguments)
     QStringList args{program + QStringLiteral("/nocturo"), QStringLiteral("--config"), config};
     args << extraArguments;
     destroy();
-    app = std::make_unique<Application>(sim, *clock, Engine::Options{program, args, true});
+    app = std::make_unique<Application>(sim, *clock, Engine::Options{program, args, true, {}});
     engine = &app->engine();
     engine->setPrompt(&prompt);
     engine->setActionDispatcher(&actions);

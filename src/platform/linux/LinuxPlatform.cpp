@@ -55,6 +55,7 @@ public:
         m_owner.setLastError(error);
         return false;
     }
+    std::unique_ptr<DatagramChannel> openDatagramChannel() override { return std::make_unique<UdpChannel>(); }
     std::unique_ptr<Transfer> download(const QUrl &url, const QString &target) override
     {
         return std::make_unique<HttpTransfer>(url, target);

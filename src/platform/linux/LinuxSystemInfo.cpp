@@ -115,6 +115,33 @@ QString LinuxSystemInfo::localIpAddress() const
     return QStringLiteral("127.0.0.1");
 }
 
+QList<InterfaceAddress> LinuxSystemInfo::interfaceAddresses() const
+{
+    QList<InterfaceAddress> result;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        const auto flags = iface.flags();
+        if (!(flags & QNetworkInterface::IsUp))
+            continue;
+        QString mac = iface.hardwareAddress().toLower().replace(QLatin1Char(':'), QLatin1Char('-'));
+        if (mac == QLatin1String("00-00-00-00-00-00"))
+            mac.clear();
+        for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            InterfaceAddress a;
+            a.ip = entry.ip().toString();
+            if (!entry.broadcast().isNull())
+                a.broadcast = entry.broadcast().toString();
+            a.mac = mac;
+            a.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
+            a.running = flags.testFlag(QNetworkInterface::IsRunning);
+            result.append(a);
+        }
+    }
+    return result;
+}
+
 QString LinuxSystemInfo::macAddress(const QString &ip) const
 {
     const auto strip = [](QString mac) { return mac.remove(QLatin1Char(':')).toUpper(); };

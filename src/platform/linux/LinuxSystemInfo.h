@@ -17,6 +17,7 @@ public:
     QString computerName() const override;
     QString localIpAddress() const override;
     QString macAddress(const QString &ip) const override;
+    QList<InterfaceAddress> interfaceAddresses() const override;
 
     // PRETTY_NAME (else NAME) of an os-release file; "Linux" when neither is readable.
     static QString osReleaseName(const QString &osReleasePath);

@@ -4,6 +4,10 @@
 #include "platform/UdpSend.h"
 #include "platform/sim/SimNetworkGate.h"
 
+#include <QHostAddress>
+#include <QPointer>
+#include <QThread>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -307,6 +311,50 @@ bool SimPlatform::startService(const QString &name)
     if (ok && m_fakes.services.contains(name))
         m_fakes.services[name] = true;
     return ok;
+}
+
+// A channel of the simulated computer: sends for real only to loopback addresses or inside
+// a test's own namespace, and hands every send to the platform's records on its thread.
+class SimPlatform::SimChannel final : public DatagramChannel {
+public:
+    SimChannel(SimPlatform &owner, bool realNetwork) : m_owner(owner), m_realNetwork(realNetwork) {}
+    bool send(const QByteArray &data, const QString &address, quint16 port, QString *error) override
+    {
+        Datagram d{address, port, data, false};
+        QString failure;
+        const bool valid = QHostAddress(address.trimmed()).protocol() == QAbstractSocket::IPv4Protocol;
+        if (!valid)
+            failure = QStringLiteral("Invalid address \"") + address + QLatin1Char('"');
+        else if (m_realNetwork || isLoopbackHost(address))
+            d.sent = m_real.send(data, address, port, &failure);
+        QPointer<SimPlatform> owner(&m_owner);
+        QMetaObject::invokeMethod(&m_owner, [owner, d, failure] {
+            if (owner)
+                owner->recordChannelSend(d, failure);
+        }, QThread::currentThread() == m_owner.thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+        if (error)
+            *error = failure;
+        return failure.isEmpty();
+    }
+
+private:
+    SimPlatform &m_owner;
+    const bool m_realNetwork;
+    UdpChannel m_real;
+};
+
+std::unique_ptr<DatagramChannel> SimPlatform::openDatagramChannel()
+{
+    return std::make_unique<SimChannel>(*this, m_realNetwork);
+}
+
+void SimPlatform::recordChannelSend(const Datagram &d, const QString &error)
+{
+    m_calls.append({QStringLiteral("sendDatagram"), {d.host, QString::number(d.port), QString::number(d.data.size())}});
+    if (m_reporter)
+        m_reporter(QStringLiteral("Simulated: ") + m_calls.last().text()
+                   + (error.isEmpty() ? QString() : QStringLiteral(" - failed")));
+    m_datagrams.append(d);
 }
 
 } // namespace nct::platform

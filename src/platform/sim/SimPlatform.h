@@ -44,6 +44,8 @@ public:
         QString computerName = QStringLiteral("simhost");
         QString localIp = QStringLiteral("127.0.0.1");
         QHash<QString, QString> macByIp;
+        // The interfaces' addresses; by default the loopback one.
+        QList<InterfaceAddress> interfaces{InterfaceAddress{QStringLiteral("127.0.0.1"), QString(), QString(), true, true}};
         QList<WindowInfo> windows;
         QList<ProcessInfo> processes;
         qint64 ownPid = 4242;
@@ -106,6 +108,7 @@ public:
     QString computerName() const override { return m_fakes.computerName; }
     QString localIpAddress() const override { return m_fakes.localIp; }
     QString macAddress(const QString &ip) const override { return m_fakes.macByIp.value(ip); }
+    QList<InterfaceAddress> interfaceAddresses() const override { return m_fakes.interfaces; }
 
     // PowerControl
     bool enableShutdownPrivilege(bool on) override;
@@ -165,6 +168,9 @@ public:
 
     // Network
     bool sendDatagram(const QByteArray &data, const QString &host, quint16 port) override;
+    // Its sends are recorded like sendDatagram's (on this object's thread, in order) and
+    // leave the computer under the same rule.
+    std::unique_ptr<DatagramChannel> openDatagramChannel() override;
     // Nothing is fetched or written: the start is recorded and reported as the set result.
     std::unique_ptr<Transfer> download(const QUrl &url, const QString &target) override;
     // Tests of the transfer itself fetch for real (from a server of their own).
@@ -196,9 +202,13 @@ public:
         bool sent = false;   // true when it really left (loopback, or inside a test namespace)
     };
     const QList<Datagram> &datagrams() const { return m_datagrams; }
+    void clearDatagrams() { m_datagrams.clear(); }
 
 private:
+    class SimChannel;
     bool record(const QString &name, const QStringList &args = {});
+    // Takes a channel's send into the records; called on this object's thread.
+    void recordChannelSend(const Datagram &d, const QString &error);
 
     Fakes m_fakes;
     QList<Call> m_calls;
