@@ -16,6 +16,9 @@
 #include "main/TfrmWarning.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "remote/RemoteControl.h"
+#include "remote/TfrmClients.h"
+#include "remote/TfrmRemoteOptions.h"
 #include "settings/LanguageSlots.h"
 
 #include <QApplication>
@@ -123,6 +126,8 @@ TfrmNocturo::TfrmNocturo(Application &app, Options options, QWidget *parent)
                 applyLockLook();
             });
     connect(&m_engine.scheduler(), &Scheduler::warningDue, this, &TfrmNocturo::openWarning);
+    connect(&m_engine, &Engine::settingsChanged, this, &TfrmNocturo::applyRemoteState);
+    connect(m_efRemote, &QComboBox::currentTextChanged, m_efRemote, &QWidget::setToolTip);
     m_engine.scheduler().setWarningOpenFunction([this] { return !m_warning.isNull(); });
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -313,13 +318,13 @@ void TfrmNocturo::createActions()
         {"miRemoteControl", -1, "input-gaming", nullptr},
         {"miIdleTimeManager", -1, "preferences-desktop-screensaver", nullptr},
         {"miGeneralSettings", -1, "preferences-system", nullptr},
-        {"miServers", -1, "network-server", nullptr},
-        {"miClients", 54, nullptr, nullptr},
-        {"miClientGroups", 55, nullptr, nullptr},
+        {"miServers", -1, "network-server", &TfrmNocturo::miServersClick},
+        {"miClients", 54, nullptr, &TfrmNocturo::miClientsClick},
+        {"miClientGroups", 55, nullptr, &TfrmNocturo::miClientsClick},
         {"miBluetooth", -1, "bluetooth", nullptr},
         {"miPassword", kImageLocked, nullptr, nullptr},
-        {"miTestConnection", -1, "network-transmit-receive", nullptr},
-        {"miPrivateMessage", 14, nullptr, nullptr},
+        {"miTestConnection", -1, "network-transmit-receive", &TfrmNocturo::btnTestClick},
+        {"miPrivateMessage", 14, nullptr, &TfrmNocturo::btnPrivateMesClick},
         {"miTurnOffNow", 2, nullptr, nullptr},
         {"miRestartNow", 15, nullptr, nullptr},
         {"miStandbyNow", 21, nullptr, nullptr},
@@ -426,7 +431,6 @@ void TfrmNocturo::createMenus()
     add(m_miRemoteSettings, "miClientGroups");
     add(m_miRemoteSettings, "miTestConnection");
     add(m_miRemoteSettings, "miPrivateMessage");
-    m_miRemoteSettings->menuAction()->setEnabled(false);
     m_miOptions->addMenu(m_miRemoteSettings);
     add(m_miOptions, "miBluetooth");
     add(m_miOptions, "miPassword");
@@ -462,8 +466,8 @@ void TfrmNocturo::createToolBar()
         {"miKeyboardTasks", "btnKeyboard"},   {"miHotKeys", "btnHotKeys"},
         {"miRemoteControl", "btnRemote"},     {"miIdleTimeManager", "btnPowerSave"},
         {nullptr, nullptr},
-        {"miGeneralSettings", "btnOptions"},  {"miTestConnection", "btnTestConnection"},
-        {"miPrivateMessage", "btnPrivateMessage"},
+        {"miGeneralSettings", "btnOptions"},  {"miTestConnection", "btnTest"},
+        {"miPrivateMessage", "btnPrivateMes"},
         {nullptr, nullptr},
         {"miInformation", "btnInformation"},  {"miContents", "btnHelp"},
         {"miLock", "btnLock"},
@@ -533,7 +537,6 @@ void TfrmNocturo::applyTexts()
     m_efParam->setToolTip(t.text(slot::Parameter));
     m_efParam->setMenuCaptions(t.text(slot::Remove), t.text(slot::Clear));
     both(m_gbRemote, slot::RemoteTarget);
-    m_efRemote->setToolTip(t.text(slot::RemoteTarget));
     both(m_btnBrowse, slot::Browse);
     both(m_btnSet, slot::AddTask);
     both(m_btnEdit, slot::ModifyTask);
@@ -561,11 +564,7 @@ void TfrmNocturo::applyTexts()
     m_ccbDays->setEntries(days);
     m_ccbDays->setMask(mask);
 
-    // The targets: only this computer until servers and clients come.
-    m_targets = {TargetEntry{t.text(slot::ThisComputer), QString(), QString(), false}};
-    m_efRemote->clear();
-    for (const TargetEntry &target : std::as_const(m_targets))
-        m_efRemote->addItem(target.caption);
+    FillTargetBox();
 
     const std::pair<const char *, int> captions[] = {
         {"miLoadTasks", slot::LoadTasks},         {"miSaveTasks", slot::SaveTasks},
@@ -612,11 +611,43 @@ void TfrmNocturo::applySettings()
     setPalette(pal);
     m_lvTask->setRemainingShown(settings.showRemainingTime);
     m_lvTask->setWeekendMask(settings.weekend);
-    m_efRemote->setEnabled(settings.remote);
     // Idle time needs Windows 2000 or later; every Linux has it.
     action(QStringLiteral("miIdleTimeManager"))->setVisible(m_engine.platform().system().versionCode() >= 10);
-    action(QStringLiteral("miTestConnection"))->setEnabled(false);
-    action(QStringLiteral("miPrivateMessage"))->setEnabled(false);
+    applyRemoteState();
+}
+
+// The target box and the remote commands are there exactly while remote control is on.
+void TfrmNocturo::applyRemoteState()
+{
+    const bool remote = m_engine.settings().remote;
+    m_efRemote->setEnabled(remote);
+    action(QStringLiteral("miTestConnection"))->setEnabled(remote);
+    action(QStringLiteral("miPrivateMessage"))->setEnabled(remote);
+}
+
+// The targets: this computer, the groups with members, the active clients; this
+// computer chosen.
+void TfrmNocturo::FillTargetBox()
+{
+    static constexpr int kImageThisComputer = 56;
+    static constexpr int kImageGroup = 55;
+    static constexpr int kImageClient = 54;
+    m_targets = m_app.remote().targetEntries();
+    const QSignalBlocker blocker(m_efRemote);
+    m_efRemote->clear();
+    for (qsizetype i = 0; i < m_targets.size(); ++i) {
+        const TargetEntry &target = m_targets[i];
+        const int image = i == 0 ? kImageThisComputer : target.isGroup ? kImageGroup : kImageClient;
+        m_efRemote->addItem(gui::Pictures::icon(image), target.caption);
+    }
+    m_efRemote->setCurrentIndex(0);
+    m_efRemote->setToolTip(m_efRemote->currentText());
+}
+
+TargetEntry TfrmNocturo::selectedTarget() const
+{
+    const int index = m_efRemote->currentIndex();
+    return index >= 0 && index < m_targets.size() ? m_targets[index] : TargetEntry{};
 }
 
 void TfrmNocturo::applyLockLook()
@@ -786,6 +817,43 @@ void TfrmNocturo::btnLockClick()
 {
     m_commands.lockCommand();
     applyLockLook();
+}
+
+// Options, Remote Settings, Servers: past the password when the options are guarded.
+void TfrmNocturo::miServersClick()
+{
+    if (!m_engine.passwordLock().pass(PasswordLock::Options, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    applyLockLook();
+    {
+        TfrmRemoteOptions dialog(m_engine, m_app.remote(), this);
+        dialog.exec();
+    }
+    FillTargetBox();
+    applyRemoteState();
+}
+
+// Clients and Client Groups open the same dialog.
+void TfrmNocturo::miClientsClick()
+{
+    if (!m_engine.passwordLock().pass(PasswordLock::Options, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    applyLockLook();
+    {
+        TfrmClients dialog(m_engine, m_app.remote(), this);
+        dialog.exec();
+    }
+    FillTargetBox();
+}
+
+void TfrmNocturo::btnTestClick()
+{
+    m_app.remote().testConnection(selectedTarget());
+}
+
+void TfrmNocturo::btnPrivateMesClick()
+{
+    m_app.remote().sendPrivateMessageTo(selectedTarget(), m_efParam->currentText());
 }
 
 void TfrmNocturo::miCustomTasksClick()

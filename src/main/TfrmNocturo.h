@@ -112,6 +112,14 @@ private:
     void lvTaskDblClick();
     void lvTaskContextMenu(const QPoint &pos);
     void miCustomTasksClick();
+    void miServersClick();
+    void miClientsClick();
+    void btnTestClick();
+    void btnPrivateMesClick();
+    void applyRemoteState();
+    // Rebuilds the target box `efRemote` from the remote targets.
+    void FillTargetBox();
+    TargetEntry selectedTarget() const;
     void openHelp();
     void openWarning(int taskId, quint32 remainingMs);
     void updateNowItems();
