@@ -82,33 +82,41 @@ void RemoteSender::run()
 {
     // The socket belongs to this thread: it is made and used here only.
     std::unique_ptr<platform::DatagramChannel> channel = m_network.openDatagramChannel();
+    // Jobs under way go round together: each pass sends one round of every one of them,
+    // then pauses 5 ms, so one job's rounds keep their spacing while a reply to one
+    // computer never waits for the rounds of many others.
+    std::vector<Job> active;
     for (;;) {
-        Job job;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            m_wake.wait(lock, [&] { return m_stop || !m_jobs.empty() || !active.empty(); });
             if (m_stop)
                 return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+            while (!m_jobs.empty() && active.size() < std::size_t(kMaxActiveJobs)) {
+                active.push_back(std::move(m_jobs.front()));
+                m_jobs.pop_front();
+            }
         }
-        for (int round = 0; round < job.rounds; ++round) {
+        quint64 sent = 0;
+        for (Job &job : active) {
             for (const QString &host : std::as_const(job.hosts)) {
                 QString error;
                 channel->send(job.datagram, host, job.port, &error);   // a failure: the next address
-                std::lock_guard lock(m_mutex);
-                ++m_datagramsOut;
+                ++sent;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kRoundPauseMs));
-            std::lock_guard lock(m_mutex);
-            if (m_stop)
-                return;
+            --job.rounds;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRoundPauseMs));
+        const auto done = std::remove_if(active.begin(), active.end(), [](const Job &j) { return j.rounds <= 0; });
+        const quint64 finished = quint64(active.end() - done);
+        active.erase(done, active.end());
         {
             std::lock_guard lock(m_mutex);
-            ++m_finished;
+            m_datagramsOut += sent;
+            m_finished += finished;
         }
-        m_progress.notify_all();
+        if (finished)
+            m_progress.notify_all();
     }
 }
 

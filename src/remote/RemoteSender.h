@@ -2,7 +2,7 @@
 // Everything this computer sends to other instances. Record-format messages go out on a
 // thread of their own, as jobs: each job sends one datagram to a list of addresses for a
 // number of rounds, every round in list order and 5 ms after each round, all copies with
-// the same bytes (so the same message ids). Text-format datagrams go out on the main
+// the same bytes (so the same message ids). Jobs under way advance side by side. Text-format datagrams go out on the main
 // thread: requests after the format's 100 ms pause, replies spaced by a timer.
 //
 // Every datagram passes through the platform's network port, so the simulated platform
@@ -18,6 +18,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace nct {
 
@@ -29,6 +30,7 @@ class RemoteSender final : public QObject {
 public:
     enum class Kind { Request, Reply };
     static constexpr int kMaxJobs = 256;         // waiting jobs; replies are dropped first
+    static constexpr int kMaxActiveJobs = 64;    // jobs whose rounds go out together
     static constexpr int kRoundPauseMs = 5;
     static constexpr int kTextPauseMs = 100;     // the text format's pause before a send
 

@@ -62,8 +62,14 @@ void RemoteServer::sync()
             m_bindFailureShown = false;
         m_boundPort = 0;
     }
-    if (!on || isListening())
+    if (!on)
         return;
+    if (isListening()) {
+        // Datagrams left waiting (a socket whose read notice was lost) are read now.
+        if (m_socket.hasPendingDatagrams())
+            readPending();
+        return;
+    }
     if (m_socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
         m_boundPort = port;
         m_bindFailureShown = false;

@@ -5,6 +5,7 @@
 // and only records its sends. A "Wake On LAN" task in the task list file, due a few
 // seconds after the start, is the datagram.
 
+#include "NamespacePair.h"
 #include "TestSupport.h"
 #include "core/TaskRecord.h"
 #include "util/FixedFormat.h"
@@ -42,73 +43,6 @@ QByteArray wakeOnLanBytes()
         d += kMac;
     return d + QByteArray(6, '\0');
 }
-
-// Runs a command to its end; empty when it succeeded, else what went wrong.
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished();
-        return program + u" "_s + arguments.join(u' ') + u": did not finish"_s;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return program + u" "_s + arguments.join(u' ') + u": "_s + QString::fromLocal8Bit(p.readAll()).trimmed();
-    return {};
-}
-
-// Two network namespaces joined by a veth pair, named after this process so that runs
-// never meet; removed when the object goes, also after a failed test.
-class NamespacePair {
-public:
-    explicit NamespacePair(QString ip) : m_ip(std::move(ip)) {}
-    NamespacePair(const NamespacePair &) = delete;
-    NamespacePair &operator=(const NamespacePair &) = delete;
-    ~NamespacePair()
-    {
-        run(m_ip, {u"link"_s, u"del"_s, m_linkA});   // only there when moving it failed
-        for (const QString &ns : {a, b})
-            run(m_ip, {u"netns"_s, u"del"_s, ns});
-    }
-
-    // Empty when both namespaces are ready, else the failing step.
-    QString create()
-    {
-        const QList<QStringList> steps{
-            {u"netns"_s, u"add"_s, a},
-            {u"netns"_s, u"add"_s, b},
-            {u"link"_s, u"add"_s, m_linkA, u"type"_s, u"veth"_s, u"peer"_s, u"name"_s, m_linkB},
-            {u"link"_s, u"set"_s, m_linkA, u"netns"_s, a},
-            {u"link"_s, u"set"_s, m_linkB, u"netns"_s, b},
-            {u"-n"_s, a, u"addr"_s, u"add"_s, kSenderAddress + u"/24"_s, u"dev"_s, m_linkA},
-            {u"-n"_s, b, u"addr"_s, u"add"_s, kReceiverAddress + u"/24"_s, u"dev"_s, m_linkB},
-            {u"-n"_s, a, u"link"_s, u"set"_s, u"lo"_s, u"up"_s},
-            {u"-n"_s, b, u"link"_s, u"set"_s, u"lo"_s, u"up"_s},
-            {u"-n"_s, a, u"link"_s, u"set"_s, m_linkA, u"up"_s},
-            {u"-n"_s, b, u"link"_s, u"set"_s, m_linkB, u"up"_s},
-        };
-        for (const QStringList &step : steps)
-            if (const QString error = run(m_ip, step); !error.isEmpty())
-                return error;
-        return {};
-    }
-
-    // The program and its arguments that run `command` inside namespace `ns`.
-    QStringList inside(const QString &ns, const QStringList &command) const
-    {
-        return QStringList{m_ip, u"netns"_s, u"exec"_s, ns} + command;
-    }
-
-    const QString a = u"nct-sim-a-%1"_s.arg(::getpid());
-    const QString b = u"nct-sim-b-%1"_s.arg(::getpid());
-
-private:
-    QString m_ip;
-    const QString m_linkA = u"nctva%1"_s.arg(::getpid());
-    const QString m_linkB = u"nctvb%1"_s.arg(::getpid());
-};
 
 // A headless, simulated nocturo with NOCTURO_SIM_NETWORK=1 in a folder of its own,
 // optionally started through a prefix (ip netns exec …); ended by a signal.
@@ -190,12 +124,12 @@ private Q_SLOTS:
     {
         if (::getuid() != 0)
             QSKIP("needs root to create network namespaces");
-        const QString ip = QStandardPaths::findExecutable(u"ip"_s, {u"/usr/sbin"_s, u"/sbin"_s, u"/usr/bin"_s, u"/bin"_s});
+        const QString ip = nct::test::ipCommand();
         if (ip.isEmpty())
             NCT_PEER_MISSING(u"ip (iproute2) is not installed"_s);
         if (!QFile::exists(u"/usr/bin/python3"_s))
             NCT_PEER_MISSING(u"/usr/bin/python3 is not installed"_s);
-        NamespacePair pair(ip);
+        nct::test::NamespacePair pair(ip, kSenderAddress, kReceiverAddress);
         const QString error = pair.create();
         QVERIFY2(error.isEmpty(), qPrintable(error));
 

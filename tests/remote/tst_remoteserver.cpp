@@ -12,6 +12,7 @@
 #include "util/IniFile.h"
 #include "util/Win1252.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace nct;
@@ -62,11 +63,11 @@ public:
     {
         QCoreApplication::processEvents();
         QList<Reply> result;
-        QByteArray last;
+        QSet<QByteArray> seen;
         for (const auto &d : sim.datagrams()) {
-            if (d.host != to || d.data == last)
+            if (d.host != to || seen.contains(d.data))
                 continue;
-            last = d.data;
+            seen.insert(d.data);
             if (auto m = TRemoteMessage::unpack(d.data))
                 result.append({m->tag, m->text, *m});
         }

@@ -351,9 +351,14 @@ std::unique_ptr<DatagramChannel> SimPlatform::openDatagramChannel()
 void SimPlatform::recordChannelSend(const Datagram &d, const QString &error)
 {
     m_calls.append({QStringLiteral("sendDatagram"), {d.host, QString::number(d.port), QString::number(d.data.size())}});
-    if (m_reporter)
+    if (m_reporter) {
         m_reporter(QStringLiteral("Simulated: ") + m_calls.last().text()
                    + (error.isEmpty() ? QString() : QStringLiteral(" - failed")));
+        // Only the test namespace's sends leave the computer's own addresses: say so.
+        if (d.sent && !isLoopbackHost(d.host))
+            m_reporter(QStringLiteral("Simulated network: sent for real to ") + d.host + QLatin1Char(':')
+                       + QString::number(d.port));
+    }
     m_datagrams.append(d);
 }
 
