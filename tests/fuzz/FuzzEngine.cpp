@@ -52,7 +52,7 @@ EngineHarness::EngineHarness() : m_parts(std::make_unique<Parts>())
     qputenv("NOCTURO_RUNTIME_DIR", QFile::encodeName(scratchFolder() + QStringLiteral("/run")));
     qputenv("NOCTURO_LANGUAGE_DIR", NOCTURO_FUZZ_LANGUAGE_DIR);
     const QStringList args{p.program + QStringLiteral("/nocturo"), QStringLiteral("--config"), p.config};
-    p.engine = std::make_unique<Engine>(p.sim, p.clock, Engine::Options{p.program, args, true});
+    p.engine = std::make_unique<Engine>(p.sim, p.clock, Engine::Options{p.program, args, true, {}});
     p.prompt = std::make_unique<platform::HeadlessPrompt>(p.engine->log());
     p.engine->setPrompt(p.prompt.get());
     p.engine->setActionDispatcher(&p.actions);
