@@ -5,6 +5,7 @@
 #include "platform/UserPrompt.h"
 #include "settings/LanguageSlots.h"
 #include "settings/RegStore.h"
+#include "util/AtomicFile.h"
 #include "util/IniFile.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,15 @@ Engine::StartResult Engine::start()
     m_log = Log(m_folders.log, {system.versionName(), system.servicePackText(), system.is64Bit()},
                 [clock = &m_clock] { return clock->now(); });
     ensureConfigFolder(m_folders, m_log);
+    // A program killed while it wrote one of its files left the temporary file behind;
+    // this program holds the folder's lock, so nobody else is writing there now.
+    const QStringList interrupted = removeInterruptedWrites(
+        m_folders.config, {QStringLiteral("Nocturo.cfg"), QStringLiteral("HKCU.reg"), QStringLiteral("Servers.ini"),
+                           QStringLiteral("Clients.ini"), QStringLiteral("Groups.xml"), QStringLiteral("Power.ini"),
+                           QStringLiteral("CustomTasks.ini"), QStringLiteral("CustomEvents.ini"), QStringLiteral("Keyboard.ini"),
+                           QStringLiteral("HotKey.ini"), QStringLiteral("Remote.ini"), QStringLiteral("Options.ini")});
+    for (const QString &name : interrupted)
+        m_log.write(QStringLiteral("Removed the temporary file of an interrupted write: ") + name);
     // An INI file refused as damaged (too big to be one) is set aside and logged.
     IniFile::setDamageReporter(this, [this](const QString &text) { m_log.handled(QStringLiteral("IniFile"), text); });
     for (const QString &note : m_platform.startNotes())

@@ -1,6 +1,9 @@
 #include "util/AtomicFile.h"
 
 #include <QSaveFile>
+#include <algorithm>
+#include <QFile>
+#include <QDir>
 
 namespace nct {
 
@@ -43,6 +46,25 @@ QByteArray crlfLinesToUtf8(const QStringList &lines)
 bool writeTextFileAtomically(const QString &path, const QStringList &lines, QString *error)
 {
     return writeFileAtomically(path, crlfLinesToUtf8(lines), error);
+}
+
+QStringList removeInterruptedWrites(const QString &folder, const QStringList &fileNames)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QString &name : fileNames) {
+        const QStringList candidates = dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+        for (const QString &candidate : candidates) {
+            const QStringView suffix = QStringView(candidate).right(6);
+            const bool temporaryName = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+                return c.unicode() < 128 && c.isLetterOrNumber();
+            });
+            const bool word = std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLower(); });
+            if (temporaryName && !word && QFile::remove(dir.filePath(candidate)))
+                removed << candidate;
+        }
+    }
+    return removed;
 }
 
 } // namespace nct
