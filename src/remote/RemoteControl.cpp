@@ -323,7 +323,7 @@ void RemoteControl::testConnection(const TargetEntry &target)
     if (thisComputer) {
         if (m_s.prompt) {
             m_s.prompt->beep();
-            m_s.prompt->errorBox(m_s.texts->text(slot::ErrorInvalidIp));
+            m_s.prompt->errorBox(m_s.texts->text(slot::ChooseRemoteComputer));
         }
         return;
     }
@@ -360,7 +360,7 @@ void RemoteControl::sendPrivateMessageTo(const TargetEntry &target, const QStrin
     if (target.caption.trimmed().compare(m_s.texts->text(slot::ThisComputer), Qt::CaseInsensitive) == 0) {
         if (m_s.prompt) {
             m_s.prompt->beep();
-            m_s.prompt->errorBox(m_s.texts->text(slot::ErrorInvalidIp));
+            m_s.prompt->errorBox(m_s.texts->text(slot::ChooseRemoteComputer));
         }
         return;
     }

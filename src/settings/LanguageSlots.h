@@ -47,6 +47,7 @@ inline constexpr int LastTaskKind = 78;
 inline constexpr int ErrorTimePassed = 79;      // the time has passed or the interval is zero
 inline constexpr int FeatureUnavailable = 80;
 inline constexpr int ErrorKindUnavailable = 81; // the kind is not available here
+inline constexpr int ChooseRemoteComputer = 83; // Test Connection or a private message to this computer
 inline constexpr int Password = 91;             // "Password"
 inline constexpr int LowBattery = 92;           // "Low battery protection"
 inline constexpr int Servers = 93;              // "Servers"

@@ -280,8 +280,8 @@ private Q_SLOTS:
         w.setParameter(u"hello"_s);
         w.find<QToolButton>("btnTest")->click();
         w.find<QToolButton>("btnPrivateMes")->click();
-        QCOMPARE(w.f.prompt.shown, QStringList({u"beep"_s, u"error: The IP address is not valid."_s, u"beep"_s,
-                                                 u"error: The IP address is not valid."_s}));
+        QCOMPARE(w.f.prompt.shown, QStringList({u"beep"_s, u"error: Please choose a remote computer"_s, u"beep"_s,
+                                                 u"error: Please choose a remote computer"_s}));
         w.f.prompt.shown.clear();
         w.find<QComboBox>("efRemote")->setCurrentIndex(1);
         w.setParameter(u"  "_s);
