@@ -1,5 +1,11 @@
 #include "remote/ComputerListView.h"
 
+#include <QPushButton>
+
+#include <QMenu>
+
+#include <QAction>
+
 #include "main/Pictures.h"
 #include "util/IpText.h"
 
@@ -36,6 +42,22 @@ QLineEdit *addressField(const QString &objectName, const QString &hint, QWidget 
     e->setMaxLength(15);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,15}")), e));
     return e;
+}
+
+QPushButton *button(const QString &objectName, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setToolTip(text);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QAction *menuItem(QMenu *menu, const QString &objectName, const QString &text)
+{
+    QAction *a = menu->addAction(text);
+    a->setObjectName(objectName);
+    return a;
 }
 
 QLineEdit *upperCaseField(const QString &objectName, const QString &hint, int maxLength, QWidget *parent)

@@ -41,15 +41,6 @@ constexpr int kRestart = slot::FirstTaskKind + 2;
 
 constexpr int kMacFieldLength = 17;   // twelve digits with separators
 
-QPushButton *button(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setToolTip(text);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QListWidget *listBox(const QString &objectName, const QString &hint, QWidget *parent)
 {
     auto *l = new QListWidget(parent);
@@ -57,13 +48,6 @@ QListWidget *listBox(const QString &objectName, const QString &hint, QWidget *pa
     l->setToolTip(hint);
     l->setSelectionMode(QAbstractItemView::ExtendedSelection);
     return l;
-}
-
-QAction *menuItem(QMenu *menu, const QString &objectName, const QString &text)
-{
-    QAction *a = menu->addAction(text);
-    a->setObjectName(objectName);
-    return a;
 }
 
 QStringList selectedTexts(const QListWidget *list)
@@ -91,10 +75,10 @@ TfrmClients::TfrmClients(Engine &engine, RemoteControl &remote, QWidget *parent)
     m_efClientName = gui::upperCaseField(QStringLiteral("efClientName"), t.text(slot::Name),
                                          TClientServerItem::kNameLength, this);
     m_efClientMAC = gui::upperCaseField(QStringLiteral("efClientMAC"), t.text(kMacAddress), kMacFieldLength, this);
-    QPushButton *add = button(QStringLiteral("btnAdd"), t.text(slot::Add), this);
-    QPushButton *modify = button(QStringLiteral("btnModify"), t.text(slot::Modify), this);
-    QPushButton *remove = button(QStringLiteral("btnRemove"), t.text(slot::Remove), this);
-    m_btnFind = button(QStringLiteral("btnFind"), t.text(kFind), this);
+    QPushButton *add = gui::button(QStringLiteral("btnAdd"), t.text(slot::Add), this);
+    QPushButton *modify = gui::button(QStringLiteral("btnModify"), t.text(slot::Modify), this);
+    QPushButton *remove = gui::button(QStringLiteral("btnRemove"), t.text(slot::Remove), this);
+    m_btnFind = gui::button(QStringLiteral("btnFind"), t.text(kFind), this);
     m_lbClients = new gui::ComputerListView({t.text(kIpAddress), t.text(slot::Name), t.text(kMacAddress)}, this);
     m_lbClients->setObjectName(QStringLiteral("lbClients"));
 
@@ -124,18 +108,18 @@ TfrmClients::TfrmClients(Engine &engine, RemoteControl &remote, QWidget *parent)
     m_efGroup->setObjectName(QStringLiteral("efGroup"));
     m_efGroup->setToolTip(t.text(slot::Name));
     m_efGroup->setMaxLength(TClientServerItem::kNameLength);
-    QPushButton *groupAdd = button(QStringLiteral("btnGroupAdd"), t.text(slot::Add), this);
-    QPushButton *groupModify = button(QStringLiteral("btnGroupModify"), t.text(slot::Modify), this);
-    QPushButton *groupRemove = button(QStringLiteral("btnGroupRemove"), t.text(slot::Remove), this);
+    QPushButton *groupAdd = gui::button(QStringLiteral("btnGroupAdd"), t.text(slot::Add), this);
+    QPushButton *groupModify = gui::button(QStringLiteral("btnGroupModify"), t.text(slot::Modify), this);
+    QPushButton *groupRemove = gui::button(QStringLiteral("btnGroupRemove"), t.text(slot::Remove), this);
     m_lbGroups = new QListWidget(this);
     m_lbGroups->setObjectName(QStringLiteral("lbGroups"));
     m_lbGroups->setToolTip(t.text(slot::ClientGroups));
     m_lbGroups->setSortingEnabled(true);
     m_lbNonMembers = listBox(QStringLiteral("lbNonMembers"), t.text(slot::Clients), this);
     m_lbMembers = listBox(QStringLiteral("lbMembers"), t.text(kMembers), this);
-    QPushButton *addMember = button(QStringLiteral("btnAddMember"), QStringLiteral(">"), this);
+    QPushButton *addMember = gui::button(QStringLiteral("btnAddMember"), QStringLiteral(">"), this);
     addMember->setToolTip(t.text(slot::Add));
-    QPushButton *removeMember = button(QStringLiteral("btnRemoveMember"), QStringLiteral("<"), this);
+    QPushButton *removeMember = gui::button(QStringLiteral("btnRemoveMember"), QStringLiteral("<"), this);
     removeMember->setToolTip(t.text(slot::Remove));
 
     auto *groupFields = new QHBoxLayout;
@@ -172,21 +156,21 @@ TfrmClients::TfrmClients(Engine &engine, RemoteControl &remote, QWidget *parent)
     // The pop-up menu of the clients list.
     m_popClients = new QMenu(this);
     m_popClients->setObjectName(QStringLiteral("popClients"));
-    connect(menuItem(m_popClients, QStringLiteral("miSelectAll"), t.text(kSelectAll)), &QAction::triggered,
+    connect(gui::menuItem(m_popClients, QStringLiteral("miSelectAll"), t.text(kSelectAll)), &QAction::triggered,
             m_lbClients, &QTreeWidget::selectAll);
     m_popClients->addSeparator();
-    connect(menuItem(m_popClients, QStringLiteral("miCheckPowerState"), t.text(kCheckPowerState)),
+    connect(gui::menuItem(m_popClients, QStringLiteral("miCheckPowerState"), t.text(kCheckPowerState)),
             &QAction::triggered, this, &TfrmClients::checkPowerStateClick);
-    connect(menuItem(m_popClients, QStringLiteral("miWakeOnLan"), t.text(kWakeOnLanWan)), &QAction::triggered,
+    connect(gui::menuItem(m_popClients, QStringLiteral("miWakeOnLan"), t.text(kWakeOnLanWan)), &QAction::triggered,
             this, [this] { m_editor->wakeOnLan(m_lbClients->selectedIps()); });
-    connect(menuItem(m_popClients, QStringLiteral("miTurnOff"), t.text(kTurnOff)), &QAction::triggered, this,
+    connect(gui::menuItem(m_popClients, QStringLiteral("miTurnOff"), t.text(kTurnOff)), &QAction::triggered, this,
             [this] { m_editor->turnOff(m_lbClients->selectedIps()); });
-    connect(menuItem(m_popClients, QStringLiteral("miRestart"), t.text(kRestart)), &QAction::triggered, this,
+    connect(gui::menuItem(m_popClients, QStringLiteral("miRestart"), t.text(kRestart)), &QAction::triggered, this,
             [this] { m_editor->restart(m_lbClients->selectedIps()); });
     m_popClients->addSeparator();
-    connect(menuItem(m_popClients, QStringLiteral("miRemove"), t.text(slot::Remove)), &QAction::triggered, this,
+    connect(gui::menuItem(m_popClients, QStringLiteral("miRemove"), t.text(slot::Remove)), &QAction::triggered, this,
             &TfrmClients::btnRemoveClick);
-    connect(menuItem(m_popClients, QStringLiteral("miRemoveAll"), t.text(slot::RemoveAll)), &QAction::triggered,
+    connect(gui::menuItem(m_popClients, QStringLiteral("miRemoveAll"), t.text(slot::RemoveAll)), &QAction::triggered,
             this, &TfrmClients::removeAllClick);
     m_popClients->addSeparator();
     const std::pair<const char *, std::pair<int, int>> copies[] = {
@@ -196,7 +180,7 @@ TfrmClients::TfrmClients(Engine &engine, RemoteControl &remote, QWidget *parent)
     };
     for (const auto &[name, what] : copies) {
         const int column = what.second;
-        connect(menuItem(m_popClients, QLatin1String(name), t.text(what.first)), &QAction::triggered, this,
+        connect(gui::menuItem(m_popClients, QLatin1String(name), t.text(what.first)), &QAction::triggered, this,
                 [this, column] { QGuiApplication::clipboard()->setText(m_lbClients->selectedTexts(column)); });
     }
     connect(m_popClients, &QMenu::aboutToShow, this, &TfrmClients::popClientsShow);

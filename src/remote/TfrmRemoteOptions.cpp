@@ -40,15 +40,6 @@ constexpr int kCopyName = 224;
 constexpr int kLowestPort = 10000;
 constexpr int kHighestPort = 65535;
 
-QPushButton *button(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setToolTip(text);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QCheckBox *checkBox(const QString &objectName, const QString &text, bool checked, QWidget *parent)
 {
     auto *c = new QCheckBox(text, parent);
@@ -56,13 +47,6 @@ QCheckBox *checkBox(const QString &objectName, const QString &text, bool checked
     c->setToolTip(text);
     c->setChecked(checked);
     return c;
-}
-
-QAction *menuItem(QMenu *menu, const QString &objectName, const QString &text)
-{
-    QAction *a = menu->addAction(text);
-    a->setObjectName(objectName);
-    return a;
 }
 
 } // namespace
@@ -80,9 +64,9 @@ TfrmRemoteOptions::TfrmRemoteOptions(Engine &engine, RemoteControl &remote, QWid
     m_efServerIP = gui::addressField(QStringLiteral("efServerIP"), t.text(kIpAddress), this);
     m_efServerName = gui::upperCaseField(QStringLiteral("efServerName"), t.text(slot::Name),
                                          TClientServerItem::kNameLength, this);
-    QPushButton *add = button(QStringLiteral("btnAdd"), t.text(slot::Add), this);
-    QPushButton *modify = button(QStringLiteral("btnModify"), t.text(slot::Modify), this);
-    QPushButton *remove = button(QStringLiteral("btnRemove"), t.text(slot::Remove), this);
+    QPushButton *add = gui::button(QStringLiteral("btnAdd"), t.text(slot::Add), this);
+    QPushButton *modify = gui::button(QStringLiteral("btnModify"), t.text(slot::Modify), this);
+    QPushButton *remove = gui::button(QStringLiteral("btnRemove"), t.text(slot::Remove), this);
     m_lbServers = new gui::ComputerListView({t.text(kIpAddress), t.text(slot::Name)}, this);
     m_lbServers->setObjectName(QStringLiteral("lbServers"));
 
@@ -135,18 +119,18 @@ TfrmRemoteOptions::TfrmRemoteOptions(Engine &engine, RemoteControl &remote, QWid
     // The pop-up menu of the list.
     m_popServers = new QMenu(this);
     m_popServers->setObjectName(QStringLiteral("popServers"));
-    connect(menuItem(m_popServers, QStringLiteral("miSelectAll"), t.text(kSelectAll)), &QAction::triggered,
+    connect(gui::menuItem(m_popServers, QStringLiteral("miSelectAll"), t.text(kSelectAll)), &QAction::triggered,
             m_lbServers, &QTreeWidget::selectAll);
     m_popServers->addSeparator();
-    connect(menuItem(m_popServers, QStringLiteral("miRemove"), t.text(slot::Remove)), &QAction::triggered, this,
+    connect(gui::menuItem(m_popServers, QStringLiteral("miRemove"), t.text(slot::Remove)), &QAction::triggered, this,
             &TfrmRemoteOptions::btnRemoveClick);
-    connect(menuItem(m_popServers, QStringLiteral("miRemoveAll"), t.text(slot::RemoveAll)), &QAction::triggered,
+    connect(gui::menuItem(m_popServers, QStringLiteral("miRemoveAll"), t.text(slot::RemoveAll)), &QAction::triggered,
             this, &TfrmRemoteOptions::removeAllClick);
     m_popServers->addSeparator();
-    connect(menuItem(m_popServers, QStringLiteral("miCopyIP"), t.text(kCopyIp)), &QAction::triggered, this, [this] {
+    connect(gui::menuItem(m_popServers, QStringLiteral("miCopyIP"), t.text(kCopyIp)), &QAction::triggered, this, [this] {
         QGuiApplication::clipboard()->setText(m_lbServers->selectedTexts(gui::ComputerListView::IpColumn));
     });
-    connect(menuItem(m_popServers, QStringLiteral("miCopyName"), t.text(kCopyName)), &QAction::triggered, this, [this] {
+    connect(gui::menuItem(m_popServers, QStringLiteral("miCopyName"), t.text(kCopyName)), &QAction::triggered, this, [this] {
         QGuiApplication::clipboard()->setText(m_lbServers->selectedTexts(gui::ComputerListView::NameColumn));
     });
     connect(m_popServers, &QMenu::aboutToShow, this, &TfrmRemoteOptions::popServersShow);
