@@ -180,10 +180,7 @@ void RemoteServer::handleRecord(const QByteArray &datagram, const QString &sende
             toPane(sender + QStringLiteral(": ") + body, kGreen);
     } else if (m.tag == remote_tag::Message) {
         if (authorized || isActiveClient(sender)) {
-            const QString line = m_s.names->name(TTaskKind::Message) + QStringLiteral(" (") + sender
-                               + QStringLiteral(" --> ") + m_control.ownAddress() + QStringLiteral("): ") + body;
-            toPane(line, kGreen);
-            m_s.log->write(line);
+            showPrivateMessage(sender, body);
         } else {
             replyRecord(remote_tag::Error, text(slot::RemoteDenied), sender);
         }
@@ -260,10 +257,7 @@ void RemoteServer::handleText(const QByteArray &datagram, const QString &sender,
         });
     } else if (tag == remote_tag::Message) {
         if (authorized || isActiveClient(sender)) {
-            const QString line = m_s.names->name(TTaskKind::Message) + QStringLiteral(" (") + sender
-                               + QStringLiteral(" --> ") + m_control.ownAddress() + QStringLiteral("): ") + rest;
-            toPane(line, kGreen);
-            m_s.log->write(line);
+            showPrivateMessage(sender, rest);
         } else {
             replyText(remote_tag::Information, text(slot::RemoteDenied), sender);
         }
@@ -464,6 +458,15 @@ void RemoteServer::replyText(const QString &tag, const QString &replyText, const
 {
     const QByteArray datagram = text_format::tagged(tag, m_control.ownAddress() + QStringLiteral(": ") + replyText);
     m_control.sender().sendTextReply(datagram, to, quint16(m_s.settings->remotePort));
+}
+
+// "Message (sender --> us): text", in green and in the log.
+void RemoteServer::showPrivateMessage(const QString &sender, const QString &message)
+{
+    const QString line = m_s.names->name(TTaskKind::Message) + QStringLiteral(" (") + sender + QStringLiteral(" --> ")
+                       + m_control.ownAddress() + QStringLiteral("): ") + message;
+    toPane(line, kGreen);
+    m_s.log->write(line);
 }
 
 QString RemoteServer::taskText(const QString &name, const QString &parameter) const

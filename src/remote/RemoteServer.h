@@ -83,6 +83,7 @@ private:
     bool take(Bucket &bucket, double burst, double rate, qint64 now);
     void replyRecord(const QString &tag, const QString &text, const QString &to);
     void replyText(const QString &tag, const QString &text, const QString &to);
+    void showPrivateMessage(const QString &sender, const QString &message);
     QString taskText(const QString &name, const QString &parameter) const;
     QString text(int slot) const;
     void toPane(const QString &line, int color);
