@@ -8,7 +8,11 @@
 
 #include "NamespacePair.h"
 #include "TestSupport.h"
+#include "core/TaskRecord.h"
 #include "remote/RemoteMessage.h"
+#include "util/FixedFormat.h"
+
+#include <QDateTime>
 
 #include <QProcess>
 #include <QTest>
@@ -255,17 +259,26 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_b->logHas(u"Message (10.200.0.1 --> 10.200.0.2): Lunch at noon"_s), 10000);
     }
 
-    // nctcmd on A sets a task on B through A's program.
+    // nctcmd on A sets a task on B through A's program, and a "Send Message" task of A
+    // falls due and reaches B.
     void nctcmdSetsATaskOnB()
     {
         Instance a(kA);
         a.write(u"Clients.ini"_s, listEntry(kB));
+        const QDateTime due = QDateTime::currentDateTime().addSecs(4);
+        TaskRecord message;
+        message.name = u"Send Message"_s;
+        message.parameter = kB + u" Meeting moved"_s;
+        message.dayCode = toDateValue(due.date());
+        message.time = toDateTimeValue(due);
+        a.write(u"Nocturo.cfg"_s, packTaskRecords({message}));
         a.start(inA());
         QVERIFY(a.waitUntilListening());
         a.nctcmd(inA(), {u"--task"_s, u"Beep"_s, u"--in"_s, u"600"_s, u"--target"_s, kB});
         QTRY_VERIFY_WITH_TIMEOUT(m_b->logHas(u"Beep - Task set remotely - 10.200.0.1"_s), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_b->taskFile().contains("Beep"), 10000);
         QVERIFY(a.logHas(u"Simulated network: sent for real to 10.200.0.2:14476"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(m_b->logHas(u"Message (10.200.0.1 --> 10.200.0.2): Meeting moved"_s), 20000);
     }
 
     // A stranger is refused, junk changes nothing, a flood does not silence B for its server.
