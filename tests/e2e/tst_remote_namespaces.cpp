@@ -6,15 +6,21 @@
 // stranger sends requests, junk and a flood. What is checked is what a peer receives and
 // what B's log and task list file show.
 
+#include "EngineFixture.h"
 #include "NamespacePair.h"
 #include "TestSupport.h"
+#include "remote/ComputerListView.h"
+#include "remote/RemoteControl.h"
+#include "remote/TfrmClients.h"
 #include "core/TaskRecord.h"
 #include "remote/RemoteMessage.h"
 #include "util/FixedFormat.h"
 
 #include <QDateTime>
 
+#include <QApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include <csignal>
@@ -197,6 +203,58 @@ QByteArray listEntry(const QString &ip)
 
 } // namespace
 
+// Run inside namespace A by the test below (the same program, NCT_REMOTE_CHILD set): an
+// engine of A in this process, on the simulated platform with its network gate open,
+// talking to B's real program.
+class ChildInA : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::EngineFixture> m_f;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_f = std::make_unique<test::EngineFixture>();
+        m_f->sim.fakes().localIp = kA;
+        m_f->sim.fakes().interfaces = {{kA, u"10.200.0.255"_s, u"52-54-00-00-00-01"_s, false, true},
+                                       {u"127.0.0.1"_s, QString(), QString(), true, true}};
+        m_f->setSetting(u"RemotePort"_s, quint32(kPort));
+        test::writeAll(m_f->configFile(u"Clients.ini"_s), listEntry(kB));
+        m_f->start();
+    }
+    void cleanup() { m_f.reset(); }
+
+    // A task set for B is answered, and the answer is shown here in green.
+    void answerIsShown()
+    {
+        TTaskRequest request;
+        request.name = u"Beep"_s;
+        request.kind = 2;
+        request.hours = 2;
+        m_f->app->remote().sendTaskRequest(request, kB);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_f->engine->pane().texts().filter(u"10.200.0.2: Beep - Task set remotely"_s).isEmpty(),
+                                 10000);
+        const auto &lines = m_f->engine->pane().lines();
+        const auto line = std::find_if(lines.cbegin(), lines.cend(), [](const MessagePane::Line &l) {
+            return l.text.endsWith(u"10.200.0.2: Beep - Task set remotely"_s);
+        });
+        QCOMPARE(line->color, MessagePane::Color::Green);
+    }
+
+    // "Find" in the clients dialog: B answers the broadcast and appears as switched on,
+    // with this computer as its authorized server.
+    void findInTheClientsDialog()
+    {
+        m_f->app->remote().clients().Clear();
+        TfrmClients dialog(*m_f->engine, m_f->app->remote());
+        dialog.findChild<QPushButton *>(u"btnFind"_s)->click();
+        auto *list = dialog.findChild<gui::ComputerListView *>(u"lbClients"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(list->rowOf(kB) != nullptr, 10000);
+        QCOMPARE(gui::ComputerListView::imageOf(list->rowOf(kB)), 26);
+        QCOMPARE(list->rowOf(kB)->text(1), u"simhost"_s);
+    }
+};
+
 class TestRemoteNamespaces : public QObject {
     Q_OBJECT
 
@@ -281,6 +339,21 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_b->logHas(u"Message (10.200.0.1 --> 10.200.0.2): Meeting moved"_s), 20000);
     }
 
+    // A's program in this very test, moved into namespace A: what A sees.
+    void inProcessEngineInA()
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"NCT_REMOTE_CHILD"_s, u"1"_s);
+        env.insert(u"NOCTURO_SIM_NETWORK"_s, u"1"_s);
+        child.setProcessEnvironment(env);
+        const QStringList command = m_pair->inside(m_pair->a, {QCoreApplication::applicationFilePath()});
+        child.start(command.first(), command.mid(1));
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+    }
+
     // A stranger is refused, junk changes nothing, a flood does not silence B for its server.
     void strangerJunkAndFlood()
     {
@@ -342,5 +415,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRemoteNamespaces)
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("NCT_REMOTE_CHILD")) {
+        QApplication app(argc, argv);
+        ChildInA child;
+        return QTest::qExec(&child, argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    TestRemoteNamespaces test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_remote_namespaces.moc"
