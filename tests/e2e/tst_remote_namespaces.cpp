@@ -388,7 +388,7 @@ private Q_SLOTS:
             stranger.send(badIds);
             QVERIFY(stranger.command("drain 2").toInt() > 0);
 
-            const QByteArray flood = stranger.command("flood 5 " + MakeRemoteMessage(u"sdnreq"_s).pack().toHex(), 30000);
+            const QByteArray flood = stranger.command("flood 10 " + MakeRemoteMessage(u"sdnreq"_s).pack().toHex(), 30000);
             QVERIFY2(flood.toInt() > 1000, flood.constData());
             stranger.command("drain 2");
         }

@@ -19,6 +19,7 @@ using namespace nct;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(nct::TRemoteMessage)
+Q_DECLARE_METATYPE(nct::TargetEntry)
 
 namespace {
 
@@ -46,6 +47,8 @@ public:
                  "[192.168.0.10]\r\nIP=192.168.0.10\r\nName=OLD\r\nMAC=\r\nActive=0\r\n");
         test::writeAll(configFile(u"Clients.ini"_s),
                  "[192.168.0.11]\r\nIP=192.168.0.11\r\nName=PEER\r\nMAC=AABBCCDDEEFF\r\nActive=1\r\n");
+        test::writeAll(configFile(u"Groups.xml"_s),
+                       "<Groups><Lab><IP-192.168.0.11/><IP-192.168.0.12/></Lab><Empty/></Groups>");
         setSetting(u"REProtocol"_s, QString::number(protocol));
         start();
         // The start tells the servers that this computer is on; the tests look at what follows.
@@ -147,6 +150,29 @@ private Q_SLOTS:
         }
         // Three rounds over the list in its order, inactive entries included.
         QCOMPARE(hosts, (QStringList{kServer, u"192.168.0.10"_s, kServer, u"192.168.0.10"_s, kServer, u"192.168.0.10"_s}));
+    }
+
+    void targetsAndTheirAddresses_data()
+    {
+        QTest::addColumn<TargetEntry>("target");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::newRow("this computer") << TargetEntry{u"This Computer"_s, {}, {}, false} << QStringList{};
+        QTest::newRow("a client") << TargetEntry{u"192.168.0.11 (PEER)"_s, kClient, {}, false} << QStringList{kClient};
+        QTest::newRow("no address") << TargetEntry{u"x"_s, u"0.0.0.0"_s, {}, false} << QStringList{};
+        QTest::newRow("a group: its active clients") << TargetEntry{u"Lab"_s, {}, {}, true} << QStringList{kClient};
+        QTest::newRow("an empty group") << TargetEntry{u"Empty"_s, {}, {}, true} << QStringList{};
+        QTest::newRow("an unknown group") << TargetEntry{u"Nowhere"_s, {}, {}, true} << QStringList{};
+    }
+    void targetsAndTheirAddresses()
+    {
+        QFETCH(TargetEntry, target);
+        RemoteFixture f;
+        QTEST(f.remote().ResolveTarget(target), "addresses");
+        // The target box: this computer, the groups with members, the active clients.
+        QStringList captions;
+        for (const TargetEntry &t : f.remote().targetEntries())
+            captions << t.caption;
+        QCOMPARE(captions, (QStringList{u"This Computer"_s, u"Lab"_s, u"192.168.0.11 (PEER)"_s}));
     }
 
     void authorization_data()
