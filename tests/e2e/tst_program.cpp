@@ -89,7 +89,8 @@ private Q_SLOTS:
         QVERIFY(p.waitForStarted());
         const QString log = config.file(u"nct.log"_s);
         QTRY_VERIFY_WITH_TIMEOUT(nct::test::readAll(log).contains(" - Start\r\n"), 20000);
-        QVERIFY(!QFile::exists(config.file(u"Messages.txt"_s)));
+        // The messages are taken a few start steps after "Start" is logged.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(config.file(u"Messages.txt"_s)), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(nct::test::readAll(config.file(u"HKCU.reg"_s)).contains("\"Path\"="), 20000);
 
         // A second start asks the first to come to the front and ends, touching nothing.
