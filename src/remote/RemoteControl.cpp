@@ -83,31 +83,39 @@ void RemoteControl::syncListener()
 
 // ---- addresses ---------------------------------------------------------------------
 
+const RemoteControl::OwnAddresses &RemoteControl::ownAddresses() const
+{
+    if (!m_addressesAge.isValid() || m_addressesAge.hasExpired(kAddressesMs)) {
+        const platform::SystemInfo &system = m_s.platform->system();
+        m_addresses.own = m_ownOverride.isEmpty() ? normalIpText(system.localIpAddress()) : m_ownOverride;
+        m_addresses.interfaces = system.interfaceAddresses();
+        m_addressesAge.start();
+    }
+    return m_addresses;
+}
+
 QString RemoteControl::ownAddress() const
 {
-    if (!m_ownOverride.isEmpty())
-        return m_ownOverride;
-    return normalIpText(m_s.platform->system().localIpAddress());
+    return ownAddresses().own;
 }
 
 bool RemoteControl::isOwnAddress(const QString &address) const
 {
     const QString a = normalIpText(address);
-    if (a.compare(ownAddress(), Qt::CaseInsensitive) == 0)
+    const OwnAddresses &own = ownAddresses();
+    if (a.compare(own.own, Qt::CaseInsensitive) == 0)
         return true;
     if (!m_ownOverride.isEmpty())
         return false;
-    const auto interfaces = m_s.platform->system().interfaceAddresses();
-    return std::any_of(interfaces.cbegin(), interfaces.cend(),
+    return std::any_of(own.interfaces.cbegin(), own.interfaces.cend(),
                        [&](const platform::InterfaceAddress &i) { return normalIpText(i.ip) == a; });
 }
 
 QString RemoteControl::ownMac() const
 {
-    const QString own = ownAddress();
-    const auto interfaces = m_s.platform->system().interfaceAddresses();
-    for (const platform::InterfaceAddress &i : interfaces)
-        if (normalIpText(i.ip) == own)
+    const OwnAddresses &own = ownAddresses();
+    for (const platform::InterfaceAddress &i : own.interfaces)
+        if (normalIpText(i.ip) == own.own)
             return i.mac;
     return {};
 }
@@ -170,8 +178,7 @@ bool RemoteControl::sendPowerQuery(const QString &addresses)
 bool RemoteControl::findClients()
 {
     QStringList targets{QStringLiteral("255.255.255.255")};
-    const auto interfaces = m_s.platform->system().interfaceAddresses();
-    for (const platform::InterfaceAddress &i : interfaces)
+    for (const platform::InterfaceAddress &i : ownAddresses().interfaces)
         if (!i.loopback && i.running && !i.broadcast.isEmpty() && !targets.contains(i.broadcast))
             targets.append(i.broadcast);
     return sendPowerQuery(targets.join(QLatin1Char(';')));

@@ -7,11 +7,13 @@
 
 #include "core/EntryFormRules.h"
 #include "core/RemoteForwarder.h"
+#include "platform/Platform.h"
 #include "remote/ClientGroups.h"
 #include "remote/ClientServerList.h"
 #include "remote/RemoteMessage.h"
 #include "remote/RemoteSender.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -124,6 +126,14 @@ private:
     quint16 port() const;
     bool recordFormat() const;
     QString textSendFailure(const QString &caption, const QString &error);
+    // This computer's addresses, asked of the system at most every kAddressesMs: every
+    // datagram is checked against them, and the system's answer costs a netlink query.
+    struct OwnAddresses {
+        QString own;                                  // normal form
+        QList<platform::InterfaceAddress> interfaces;
+    };
+    const OwnAddresses &ownAddresses() const;
+    static constexpr qint64 kAddressesMs = 10'000;
 
     Services &m_s;
     QString m_ownOverride;
@@ -132,6 +142,8 @@ private:
     ClientGroups m_groups;
     std::unique_ptr<RemoteSender> m_sender;
     std::unique_ptr<RemoteServer> m_server;
+    mutable OwnAddresses m_addresses;
+    mutable QElapsedTimer m_addressesAge;
 };
 
 } // namespace nct
