@@ -12,6 +12,7 @@
 #include "core/TaskListFile.h"
 #include "core/TaskNames.h"
 #include "core/TaskSetter.h"
+#include "core/TriggerGate.h"
 #include "settings/ConfigFolder.h"
 #include "settings/Language.h"
 #include "settings/PasswordLock.h"
@@ -124,6 +125,8 @@ public:
     TaskSetter &setter() { return m_setter; }
     Scheduler &scheduler() { return m_scheduler; }
     ParameterHistory &history() { return *m_history; }
+    // Every trigger's press passes here: one box at a time.
+    TriggerGate &triggerGate() { return m_triggerGate; }
     // The number of tasks the task list file gave at start.
     int tasksLoadedAtStart() const { return m_loadedAtStart; }
 
@@ -152,6 +155,7 @@ private:
     platform::UserPrompt *m_prompt = nullptr;
     Folders m_folders;
     Log m_log;
+    TriggerGate m_triggerGate{m_log};
     std::unique_ptr<RegStore> m_userStore;
     Settings m_settings;
     AdvancedSettings m_advanced;

@@ -119,8 +119,13 @@ public:
     // window that has the focus). The flags are RegisterHotKey's MOD_*: 1 Alt, 2 Ctrl,
     // 4 Shift, 8 Win.
     virtual bool sendKey(quint64 window, quint32 virtualKey, quint32 modifiers) = 0;
+    // System-wide key combinations: `hotKeyPressed(id)` is raised for a registered one.
+    // False when the combination is taken by another program or already registered.
     virtual bool registerHotKey(int id, quint32 virtualKey, quint32 modifiers) = 0;
     virtual bool unregisterHotKey(int id) = 0;
+    // Why hot keys and keys sent to windows cannot work in this session (no X11 display, a
+    // Wayland session), or "" when they can.
+    virtual QString keyInputUnavailable() { return {}; }
 };
 
 class WindowsAndProcesses {
