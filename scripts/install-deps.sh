@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev
   # running headless and the tests' peers
   dbus dbus-x11 python3 python3-dbusmock xvfb xauth socat iproute2
+  # the infrared server of the remote-control tests: lircd with --listen, and irsend
+  lirc
   # pointer presses and moves on the test X server (the menu click test)
   xdotool
   # the defragmenter that the "Defragmenter" task starts; the desktop's opener for
