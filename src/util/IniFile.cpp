@@ -130,7 +130,8 @@ void IniFile::parse(const QString &text)
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
-            const qsizetype close = line.indexOf(QLatin1Char(']'));
+            // The name ends at the last "]": a name may hold one itself (the hot key "Ctrl+]").
+            const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
             if (close < 0) {
                 current = nullptr;   // a broken header: its keys belong to no section
                 continue;
