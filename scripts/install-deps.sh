@@ -17,6 +17,9 @@ packages=(
   lirc
   # pointer presses and moves on the test X server (the menu click test)
   xdotool
+  # a window manager on the test X server: windows activated and the focus given back
+  # as on a desktop (the keyboard task test)
+  openbox
   # the defragmenter that the "Defragmenter" task starts; the desktop's opener for
   # documents; the decoders Qt Multimedia plays sounds with
   e2fsprogs xdg-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good
