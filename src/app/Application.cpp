@@ -8,6 +8,8 @@
 #include "remote/RemoteControl.h"
 #include "remote/RemoteServer.h"
 #include "triggers/IdleTable.h"
+#include "triggers/InfraredClient.h"
+#include "triggers/InfraredRemote.h"
 
 namespace nct {
 
@@ -23,6 +25,10 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
     m_engine.setSleepControl(m_powerEvents.get());
     m_remote = std::make_unique<RemoteControl>(services, m_engine.options().ownAddress);
     m_engine.setRemoteForwarder(m_remote.get());
+    m_infrared = std::make_unique<InfraredRemote>(m_engine);
+    m_infraredClient = std::make_unique<InfraredClient>(m_engine.log());
+    connect(m_infraredClient.get(), &InfraredClient::pressed, this,
+            [this](const WinLircPress &press) { m_infrared->press(press); });
     // Ending the program waits until the task that asked for it is reported.
     connect(m_taskActions.get(), &TaskActions::programEndRequested, &m_engine, &Engine::endProgram,
             Qt::QueuedConnection);
@@ -31,6 +37,7 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
         if (m_requestServer)
             m_requestServer->stop();
         m_remote->server().stop();
+        m_infraredClient->close();
     });
     m_engine.setStartSteps(startSteps());
 }
@@ -58,6 +65,14 @@ Engine::StartSteps Application::startSteps()
         m_remote->syncListener();
         connect(&m_engine.scheduler(), &Scheduler::monitorDuties, m_remote.get(), &RemoteControl::syncListener);
         connect(&m_engine, &Engine::settingsChanged, m_remote.get(), &RemoteControl::syncListener);
+    };
+    // The infrared server follows "WinLirc" from now on: whenever the settings change, off
+    // closes the connection and on opens it when it is closed.
+    steps.connectInfrared = [this] {
+        if (m_engine.settings().winLirc)
+            m_infraredClient->open();
+        connect(&m_engine, &Engine::settingsChanged, m_infraredClient.get(),
+                [this] { m_infraredClient->apply(m_engine.settings().winLirc); });
     };
     steps.startRequestServer = [this] { startRequestServer(); };
     return steps;

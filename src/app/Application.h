@@ -12,6 +12,8 @@
 namespace nct {
 
 class IdleTable;
+class InfraredClient;
+class InfraredRemote;
 class NowActions;
 class PowerEvents;
 class RemoteControl;
@@ -39,6 +41,10 @@ public:
     // The socket local programs send requests to; null before start() or when it
     // could not listen.
     RequestServer *requestServer() const { return m_requestServer.get(); }
+    // The infrared remote's presses (the Remote dialog sets its learner there) and the
+    // connection to the infrared server.
+    InfraredRemote &infrared() { return *m_infrared; }
+    InfraredClient &infraredClient() { return *m_infraredClient; }
 
 private:
     Engine::StartSteps startSteps();
@@ -52,6 +58,8 @@ private:
     std::unique_ptr<NowActions> m_nowActions;
     std::unique_ptr<RemoteControl> m_remote;
     std::unique_ptr<IdleTable> m_idle;
+    std::unique_ptr<InfraredRemote> m_infrared;
+    std::unique_ptr<InfraredClient> m_infraredClient;
     std::unique_ptr<RequestServer> m_requestServer;
 };
 
