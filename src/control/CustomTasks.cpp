@@ -1,5 +1,6 @@
 #include "control/CustomTasks.h"
 
+#include "core/Engine.h"
 #include "core/TaskNames.h"
 #include "platform/Platform.h"
 #include "util/IniFile.h"
@@ -109,6 +110,14 @@ bool CustomTasks::PerformCustomTask(const QString &name)
     if (!ok)
         m_log.write(name + QStringLiteral(" failed"));
     return ok;
+}
+
+QList<KindListEntry> currentKindList(Engine &engine)
+{
+    platform::Platform &platform = engine.platform();
+    const CustomTasks custom(engine.folders().config, engine.taskNames(), engine.log(), platform);
+    return kindListEntries(engine.taskNames(), platform.system().versionCode(), platform.system().isElevated(),
+                           engine.taskNames().keyboardTaskNames(), custom.CustomTaskNames());
 }
 
 } // namespace nct

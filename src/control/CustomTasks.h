@@ -4,12 +4,14 @@
 // keys "Dll" and "Method".
 
 #include "core/CustomTaskRequest.h"
+#include "core/EntryFormRules.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace nct {
 
+class Engine;
 class Log;
 class TaskNames;
 namespace platform { class Platform; }
@@ -38,5 +40,9 @@ private:
     const Log &m_log;
     platform::Platform &m_platform;
 };
+
+// The kind list as the main window shows it now: the built-in kinds this system offers,
+// the keyboard tasks, the custom tasks. The binding dialogs offer the same list.
+QList<KindListEntry> currentKindList(Engine &engine);
 
 } // namespace nct

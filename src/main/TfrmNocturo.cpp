@@ -678,13 +678,8 @@ void TfrmNocturo::applyLockedDown()
 void TfrmNocturo::refreshKindList()
 {
     const QString chosen = m_lbTask->choiceText();
-    platform::Platform &platform = m_engine.platform();
-    const CustomTasks custom(m_engine.folders().config, m_engine.taskNames(), m_engine.log(), platform);
-    const QList<KindListEntry> entries =
-        kindListEntries(m_engine.taskNames(), platform.system().versionCode(), platform.system().isElevated(),
-                        m_engine.taskNames().keyboardTaskNames(), custom.CustomTaskNames());
     m_lbTask->clearChoices();
-    for (const KindListEntry &e : entries)
+    for (const KindListEntry &e : currentKindList(m_engine))
         m_lbTask->addChoice(e.caption, gui::Pictures::icon(e.image));
     if (!chosen.isEmpty())
         m_lbTask->chooseText(chosen);
