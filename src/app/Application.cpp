@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "remote/RemoteControl.h"
 #include "remote/RemoteServer.h"
+#include "triggers/HotKeys.h"
 #include "triggers/IdleTable.h"
 #include "triggers/InfraredClient.h"
 #include "triggers/InfraredRemote.h"
@@ -25,6 +26,7 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
     m_engine.setSleepControl(m_powerEvents.get());
     m_remote = std::make_unique<RemoteControl>(services, m_engine.options().ownAddress);
     m_engine.setRemoteForwarder(m_remote.get());
+    m_hotKeys = std::make_unique<HotKeys>(m_engine);
     m_infrared = std::make_unique<InfraredRemote>(m_engine);
     m_infraredClient = std::make_unique<InfraredClient>(m_engine.log());
     connect(m_infraredClient.get(), &InfraredClient::pressed, this,
@@ -58,6 +60,7 @@ Engine::StartSteps Application::startSteps()
         connect(&platform, &platform::Platform::prepareForSleep, m_powerEvents.get(), &PowerEvents::onPrepareForSleep);
         connect(&platform, &platform::Platform::batteryLow, m_powerEvents.get(), &PowerEvents::onBatteryLow);
     };
+    steps.registerHotKeys = [this] { m_hotKeys->registerAll(); };
     steps.loadIdleTable = [this] { loadIdleTable(); };
     // The listener follows "Remote" and "RemotePort" from now on: at every monitor tick
     // (a failed bind is tried again there) and whenever the settings change.

@@ -11,6 +11,7 @@
 
 namespace nct {
 
+class HotKeys;
 class IdleTable;
 class InfraredClient;
 class InfraredRemote;
@@ -41,6 +42,8 @@ public:
     // The socket local programs send requests to; null before start() or when it
     // could not listen.
     RequestServer *requestServer() const { return m_requestServer.get(); }
+    // The hot keys of "HotKey.ini" and their registrations.
+    HotKeys &hotKeys() { return *m_hotKeys; }
     // The infrared remote's presses (the Remote dialog sets its learner there) and the
     // connection to the infrared server.
     InfraredRemote &infrared() { return *m_infrared; }
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<NowActions> m_nowActions;
     std::unique_ptr<RemoteControl> m_remote;
     std::unique_ptr<IdleTable> m_idle;
+    std::unique_ptr<HotKeys> m_hotKeys;
     std::unique_ptr<InfraredRemote> m_infrared;
     std::unique_ptr<InfraredClient> m_infraredClient;
     std::unique_ptr<RequestServer> m_requestServer;
