@@ -1,5 +1,7 @@
 #include "triggers/HotKeyText.h"
 
+#include <QHash>
+
 #include <array>
 #include <utility>
 
@@ -46,15 +48,20 @@ quint32 modifierBit(const QString &word)
     return 0;
 }
 
-// The first key, in rising order, whose name is `name`.
+// The first key, in rising order, whose name is `name` (any letter case). The names are
+// folded once into a table: every press reads back each section name of "HotKey.ini".
 quint32 keyNamed(const QString &name)
 {
-    for (quint32 vk = 8; vk <= 255; ++vk) {
-        const QString own = keyName(vk);
-        if (!own.isEmpty() && own.compare(name, Qt::CaseInsensitive) == 0)
-            return vk;
-    }
-    return 0;
+    static const QHash<QString, quint32> table = [] {
+        QHash<QString, quint32> byName;
+        for (quint32 vk = 255; vk >= 8; --vk) {   // the lowest code wins
+            const QString own = keyName(vk);
+            if (!own.isEmpty())
+                byName.insert(own.toCaseFolded(), vk);
+        }
+        return byName;
+    }();
+    return table.value(name.toCaseFolded(), 0);
 }
 
 } // namespace
