@@ -3,6 +3,7 @@
 #include "control/CustomTasks.h"
 #include "core/Engine.h"
 #include "core/TaskKind.h"
+#include "core/TaskNameChanges.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/UserPrompt.h"
@@ -22,8 +23,6 @@ namespace {
 const QString kComponent = QStringLiteral("TfrmCustomEvents");
 const QString kDll = QStringLiteral("Dll");
 const QString kMethod = QStringLiteral("Method");
-const QString kTask = QStringLiteral("Task");
-const QString kEvent = QStringLiteral("Event");
 
 bool sameName(const QString &a, const QString &b)
 {
@@ -121,13 +120,8 @@ bool CustomTaskEditor::modify(int row, const TCustomTaskRequest &fields)
         return false;
 
     const bool renamed = newName != oldName;
-    if (renamed) {
-        if (m_engine.isAdministrator()) {
-            rewriteBindings(QStringLiteral("Remote.ini"), oldName, newName);
-            rewriteBindings(QStringLiteral("HotKey.ini"), oldName, newName);
-        }
-        renameScheduledTasks(oldName, newName);
-    }
+    if (renamed)
+        TaskNameChanges(m_engine, kComponent).rename(oldName, newName);
     m_rows[row] = TCustomTaskRequest{newName, fields.dll, fields.method};
     m_kindList[place] = newName;
     if (renamed)
@@ -154,11 +148,7 @@ bool CustomTaskEditor::remove(const QList<int> &rows)
         const int place = kindListIndex(name);
         if (place >= 0)
             m_kindList.removeAt(place);
-        if (m_engine.isAdministrator()) {
-            rewriteBindings(QStringLiteral("Remote.ini"), name, std::nullopt);
-            rewriteBindings(QStringLiteral("HotKey.ini"), name, std::nullopt);
-        }
-        removeScheduledTasks(name);
+        TaskNameChanges(m_engine, kComponent).remove(name);
         m_rows.removeAt(row);
     }
     Q_EMIT kindListChanged();
@@ -199,53 +189,6 @@ bool CustomTaskEditor::save()
     }
     Q_EMIT kindListChanged();
     return ok;
-}
-
-void CustomTaskEditor::rewriteBindings(const QString &fileName, const QString &name,
-                                       const std::optional<QString> &newName)
-{
-    try {
-        const QString path = QDir(m_engine.folders().config).filePath(fileName);
-        if (!QFile::exists(path))
-            return;
-        IniFile ini(path);
-        bool changed = false;
-        for (const QString &section : ini.sections()) {
-            QString task = ini.readString(section, kTask);
-            if (task.isEmpty())
-                task = ini.readString(section, kEvent);
-            if (task.isEmpty() || !sameName(task, name))
-                continue;
-            if (newName)
-                ini.writeString(section, kTask, *newName);
-            else
-                ini.eraseSection(section);
-            changed = true;
-        }
-        QString error;
-        if (changed && !ini.save(&error))
-            m_engine.log().handled(kComponent, error);
-    } catch (const std::exception &error) {
-        m_engine.log().handled(kComponent, QString::fromUtf8(error.what()));
-    }
-}
-
-void CustomTaskEditor::renameScheduledTasks(const QString &oldName, const QString &newName)
-{
-    TaskList &list = m_engine.tasks();
-    for (int i = 0; i < list.count(); ++i)
-        if (sameName(list.at(i).name, oldName))
-            list.setName(i, newName);
-    m_engine.saveTaskList();
-}
-
-void CustomTaskEditor::removeScheduledTasks(const QString &name)
-{
-    const TaskList &list = m_engine.tasks();
-    for (int i = list.count() - 1; i >= 0; --i)
-        if (sameName(list.at(i).name, name))
-            m_engine.removeTaskAt(i);
-    m_engine.saveTaskList();
 }
 
 } // namespace nct

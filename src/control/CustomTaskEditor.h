@@ -9,8 +9,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <optional>
-
 namespace nct {
 
 class Engine;
@@ -54,11 +52,6 @@ Q_SIGNALS:
 private:
     int kindListIndex(const QString &name) const;
     bool rowExists(const QString &name) const;
-    // Renames (new name given) or erases (none) the sections of a binding file whose task
-    // is `name`.
-    void rewriteBindings(const QString &fileName, const QString &name, const std::optional<QString> &newName);
-    void renameScheduledTasks(const QString &oldName, const QString &newName);
-    void removeScheduledTasks(const QString &name);
 
     Engine &m_engine;
     QList<TCustomTaskRequest> m_rows;

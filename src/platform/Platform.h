@@ -34,6 +34,9 @@ struct ProcessInfo {
     qint64 pid = 0;
     QString exePath;       // full path of the executable, empty when unreadable
     QString name;          // executable file name
+    // The name the process gave itself (/proc/PID/comm, at most 15 characters): a
+    // script's own name where exePath names its interpreter. Empty when unknown.
+    QString command{};   // "{}": initialisers of the first three fields need not name it
 };
 
 // What GetSystemPowerStatus reported, with the same meaning of each field.
