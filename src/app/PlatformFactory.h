@@ -6,7 +6,7 @@
 namespace nct {
 
 // The simulated platform when asked for (--simulate or NOCTURO_SIMULATE=1, read by the
-// command line), else the real one.
+// command line), with real hot keys; else the real one.
 std::unique_ptr<platform::Platform> createPlatform(bool simulate);
 
 } // namespace nct

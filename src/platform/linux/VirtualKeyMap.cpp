@@ -20,11 +20,19 @@ constexpr std::pair<quint32, quint32> kSingleKeys[] = {
     {0x6C, XK_KP_Separator}, {0x6D, XK_KP_Subtract}, {0x6E, XK_KP_Decimal}, {0x6F, XK_KP_Divide},
     {0x90, XK_Num_Lock}, {0x91, XK_Scroll_Lock}, {0xA0, XK_Shift_L}, {0xA1, XK_Shift_R},
     {0xA2, XK_Control_L}, {0xA3, XK_Control_R}, {0xA4, XK_Alt_L}, {0xA5, XK_Alt_R},
+    {0xA6, XF86XK_Back}, {0xA7, XF86XK_Forward}, {0xA8, XF86XK_Refresh}, {0xA9, XF86XK_Stop},
+    {0xAA, XF86XK_Search}, {0xAB, XF86XK_Favorites}, {0xAC, XF86XK_HomePage},
     {0xAD, XF86XK_AudioMute}, {0xAE, XF86XK_AudioLowerVolume}, {0xAF, XF86XK_AudioRaiseVolume},
     {0xB0, XF86XK_AudioNext}, {0xB1, XF86XK_AudioPrev}, {0xB2, XF86XK_AudioStop},
-    {0xB3, XF86XK_AudioPlay}, {0xBA, XK_semicolon}, {0xBB, XK_equal}, {0xBC, XK_comma},
+    {0xB3, XF86XK_AudioPlay}, {0xB4, XF86XK_Mail}, {0xB5, XF86XK_AudioMedia},
+    {0xB6, XF86XK_MyComputer}, {0xB7, XF86XK_Calculator}, {0xBA, XK_semicolon}, {0xBB, XK_equal}, {0xBC, XK_comma},
     {0xBD, XK_minus}, {0xBE, XK_period}, {0xBF, XK_slash}, {0xC0, XK_grave},
     {0xDB, XK_bracketleft}, {0xDC, XK_backslash}, {0xDD, XK_bracketright}, {0xDE, XK_apostrophe},
+};
+
+// The keysyms xkeyboard-config's evdev layouts put on keys whose own keysym they lack.
+constexpr std::pair<quint32, quint32> kLayoutKeys[] = {
+    {0xA8, XF86XK_Reload}, {0xA9, XK_Cancel},
 };
 } // namespace
 
@@ -42,6 +50,17 @@ quint32 VirtualKeyMap::keysym(quint32 vk)
         if (code == vk)
             return sym;
     return 0;
+}
+
+QList<quint32> VirtualKeyMap::keysyms(quint32 vk)
+{
+    QList<quint32> syms;
+    if (const quint32 sym = keysym(vk))
+        syms << sym;
+    for (const auto &[code, sym] : kLayoutKeys)
+        if (code == vk)
+            syms << sym;
+    return syms;
 }
 
 } // namespace nct::platform

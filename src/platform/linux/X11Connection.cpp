@@ -1,5 +1,6 @@
 #include "platform/linux/X11Connection.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QHash>
 #include <QSocketNotifier>
@@ -104,11 +105,15 @@ Display *X11Connection::display()
     }
     pendingErrors().insert(m_display, 0);
     XSetIOErrorExitHandler(m_display, onConnectionLost, this);
-    // Events only reach us while input is grabbed; they are read and dropped so that
-    // they never pile up in the server.
+    // Events are read as they arrive and handed on (or dropped) so that they never pile
+    // up. A reply read for some other call can carry events into Xlib's queue, where the
+    // socket shows nothing more: the queue is looked at before the event loop sleeps.
     if (QCoreApplication::instance()) {
         m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display), QSocketNotifier::Read);
         connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11Connection::drainEvents);
+        if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &X11Connection::drainQueuedEvents,
+                    Qt::UniqueConnection);
     }
     return m_display;
 }
@@ -120,14 +125,31 @@ void X11Connection::markLost()
         m_notifier->setEnabled(false);
 }
 
+void X11Connection::addEventHandler(X11EventHandler *handler)
+{
+    if (!m_handlers.contains(handler))
+        m_handlers << handler;
+}
+
+void X11Connection::removeEventHandler(X11EventHandler *handler) { m_handlers.removeAll(handler); }
+
+// A handler may add or remove handlers, or run a nested event loop that drains too.
 void X11Connection::drainEvents()
 {
-    if (!m_display || m_lost)
-        return;
-    while (XPending(m_display) > 0) {
+    while (m_display && !m_lost && XPending(m_display) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
+        const QList<X11EventHandler *> handlers = m_handlers;
+        for (X11EventHandler *handler : handlers)
+            if (m_handlers.contains(handler))
+                handler->x11Event(event);
     }
+}
+
+void X11Connection::drainQueuedEvents()
+{
+    if (m_display && !m_lost && m_notifier && XEventsQueued(m_display, QueuedAlready) > 0)
+        drainEvents();
 }
 
 unsigned long X11Connection::root()

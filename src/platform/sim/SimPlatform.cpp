@@ -101,17 +101,39 @@ bool SimPlatform::blockInput(bool block) { return record(QStringLiteral("blockIn
 
 bool SimPlatform::sendKey(quint64 window, quint32 virtualKey, quint32 modifiers)
 {
+    if (!m_fakes.keyInputUnavailable.isEmpty()) {
+        setLastError(m_fakes.keyInputUnavailable);
+        return false;
+    }
     return record(QStringLiteral("sendKey"),
                   {QString::number(window), QString::number(virtualKey), QString::number(modifiers)});
 }
 
 bool SimPlatform::registerHotKey(int id, quint32 virtualKey, quint32 modifiers)
 {
+    if (!m_fakes.keyInputUnavailable.isEmpty()) {
+        setLastError(m_fakes.keyInputUnavailable);
+        return false;
+    }
+    if (m_hotKeyInput)
+        return m_hotKeyInput->registerHotKey(id, virtualKey, modifiers);
     return record(QStringLiteral("registerHotKey"),
                   {QString::number(id), QString::number(virtualKey), QString::number(modifiers)});
 }
 
-bool SimPlatform::unregisterHotKey(int id) { return record(QStringLiteral("unregisterHotKey"), {QString::number(id)}); }
+bool SimPlatform::unregisterHotKey(int id)
+{
+    if (m_hotKeyInput)
+        return m_hotKeyInput->unregisterHotKey(id);
+    return record(QStringLiteral("unregisterHotKey"), {QString::number(id)});
+}
+
+QString SimPlatform::keyInputUnavailable()
+{
+    if (!m_fakes.keyInputUnavailable.isEmpty())
+        return m_fakes.keyInputUnavailable;
+    return m_hotKeyInput ? m_hotKeyInput->keyInputUnavailable() : QString();
+}
 
 QList<WindowInfo> SimPlatform::topLevelWindows(bool visibleOnly)
 {

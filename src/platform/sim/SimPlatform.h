@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <functional>
+#include <memory>
 
 namespace nct::platform {
 
@@ -58,6 +59,9 @@ public:
         QHash<QString, QString> runEntriesAll;
         QHash<QString, bool> services;           // name -> running
         QString password;                        // what checkPassword accepts
+        // Why hot keys and sent keys cannot work here ("" when they can): registerHotKey
+        // and sendKey then fail with it.
+        QString keyInputUnavailable;
     };
 
     explicit SimPlatform(QObject *parent = nullptr);
@@ -78,6 +82,10 @@ public:
     void simulateClockChange() { Q_EMIT clockChanged(); }
     void simulateSessionEnd() { Q_EMIT sessionEnding(); }
     void simulateHotKey(int id) { Q_EMIT hotKeyPressed(id); }
+    // Hot keys go to this input control instead of being recorded (a real one under
+    // --simulate: a grab changes nothing on the computer, and a person can try them). Its
+    // errors and `hotKeyPressed` are this platform's. Sent keys stay simulated.
+    void setHotKeyInput(std::unique_ptr<InputControl> input) { m_hotKeyInput = std::move(input); }
     void simulateBatteryLow() { Q_EMIT batteryLow(); }
 
     // Platform
@@ -136,6 +144,7 @@ public:
     bool sendKey(quint64 window, quint32 virtualKey, quint32 modifiers) override;
     bool registerHotKey(int id, quint32 virtualKey, quint32 modifiers) override;
     bool unregisterHotKey(int id) override;
+    QString keyInputUnavailable() override;
 
     // WindowsAndProcesses
     QList<WindowInfo> topLevelWindows(bool visibleOnly) override;
@@ -219,6 +228,7 @@ private:
     bool m_realDownloads = false;
     QString m_startNote;
     qint64 m_nextPid = 10000;
+    std::unique_ptr<InputControl> m_hotKeyInput;   // ends before the platform's signals do
 };
 
 } // namespace nct::platform
