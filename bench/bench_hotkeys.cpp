@@ -1,31 +1,31 @@
-// From a key press to the hot key: an X server of the benchmark's own (Xvfb), the real
-// Linux platform with Ctrl+Alt+H registered, and a second X client that holds Ctrl and
-// Alt down and presses H 200 times through XTEST. Each press is timed from the moment
-// it is sent until `hotKeyPressed` arrives. Prints the median, the 99th percentile and
-// the worst case in milliseconds; the goal is a 99th percentile of at most 5 ms. Never
-// fails for speed.
+// One hot-key press on an engine with the simulated platform: "HotKey.ini" holds 200
+// sections and the pressed one is the last, so every press reads the whole file and
+// reads back every section name. The time from the platform's press to the task in the
+// list, 200 presses; prints the median, the 99th percentile and the worst case (goal: a
+// press within 1 ms). Never fails for speed.
 
-#include "platform/linux/LinuxPlatform.h"
+#include "app/Application.h"
+#include "core/Engine.h"
+#include "core/TaskList.h"
+#include "platform/Clock.h"
+#include "platform/sim/SimPlatform.h"
+#include "triggers/HotKeyText.h"
+#include "triggers/HotKeys.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <sys/prctl.h>
 #include <vector>
 
 using namespace nct;
 
 namespace {
+constexpr int kSections = 200;
 constexpr int kPresses = 200;
 
 double percentile(const std::vector<qint64> &sortedNs, double p)
@@ -38,75 +38,59 @@ double percentile(const std::vector<qint64> &sortedNs, double p)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString xvfbPath = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfbPath.isEmpty()) {
-        std::fputs("bench_hotkeys: Xvfb is not installed\n", stderr);
-        return 1;
-    }
-    QProcess xvfb;
-    xvfb.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    xvfb.start(xvfbPath, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    const QDeadlineTimer started(15000);
-    while (!xvfb.canReadLine() && !started.hasExpired())
-        xvfb.waitForReadyRead(100);
-    if (!xvfb.canReadLine()) {
-        std::fputs("bench_hotkeys: Xvfb did not start\n", stderr);
-        return 1;
-    }
-    const QByteArray display = ':' + xvfb.readLine().trimmed();
-    qputenv("DISPLAY", display);
-    qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("XDG_SESSION_TYPE");
+    QTemporaryDir dir;
+    qputenv("NOCTURO_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("run"))));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QDir().mkpath(config);
 
-    int result = 0;
-    {
-        platform::LinuxPlatform real;
-        int arrived = 0;
-        QObject::connect(&real, &platform::Platform::hotKeyPressed, [&](int) { ++arrived; });
-        if (!real.input().registerHotKey(0xC000 | 'H', 'H', 2 | 1)) {
-            std::fprintf(stderr, "bench_hotkeys: registration failed: %s\n", qPrintable(real.lastError()));
+    // 200 bindings of Ctrl+Alt+<key> and Ctrl+Shift+<key>; the last one is pressed.
+    QByteArray ini;
+    quint32 pressed = 0;
+    const QList<quint32> keys = hotkey::namedKeys();
+    for (int i = 0; i < kSections; ++i) {
+        const quint32 code = keys[i % keys.size()] | hotkey::kCtrl | (i < keys.size() ? hotkey::kAlt : hotkey::kShift);
+        ini += '[' + hotkey::toText(code).toUtf8() + "]\r\nTask=Message\r\nParameter=binding " + QByteArray::number(i)
+               + "\r\n";
+        pressed = code;
+    }
+    QFile file(config + QStringLiteral("/HotKey.ini"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size())
+        return 1;
+    file.close();
+
+    platform::SimPlatform sim;
+    const platform::SystemClock clock;
+    Application program(sim, clock,
+                        {QCoreApplication::applicationDirPath(), {QStringLiteral("bench"), QStringLiteral("--config"), config},
+                         true, {}});
+    Engine &engine = program.engine();
+    if (program.start() != Engine::StartResult::Running) {
+        std::fputs("bench_hotkeys: the engine did not start (language files beside the program?)\n", stderr);
+        return 1;
+    }
+    if (!program.hotKeys().isRegistered(pressed)) {
+        std::fputs("bench_hotkeys: the pressed combination was not registered\n", stderr);
+        return 1;
+    }
+
+    std::vector<qint64> took;
+    QElapsedTimer timer;
+    for (int i = 0; i < kPresses; ++i) {
+        const int before = engine.tasks().count();
+        timer.start();
+        sim.simulateHotKey(int(pressed));
+        const qint64 ns = timer.nsecsElapsed();
+        if (engine.tasks().count() != before + 1) {
+            std::fputs("bench_hotkeys: a press set no task\n", stderr);
             return 1;
         }
-        Display *keyboard = XOpenDisplay(display.constData());
-        const KeyCode ctrl = XKeysymToKeycode(keyboard, XK_Control_L);
-        const KeyCode alt = XKeysymToKeycode(keyboard, XK_Alt_L);
-        const KeyCode h = XKeysymToKeycode(keyboard, XK_h);
-        XTestFakeKeyEvent(keyboard, ctrl, True, CurrentTime);
-        XTestFakeKeyEvent(keyboard, alt, True, CurrentTime);
-        XSync(keyboard, False);
-
-        QElapsedTimer clock;
-        clock.start();
-        std::vector<qint64> latency;
-        for (int i = 0; i < kPresses; ++i) {
-            const int expected = arrived + 1;
-            const qint64 sent = clock.nsecsElapsed();
-            XTestFakeKeyEvent(keyboard, h, True, CurrentTime);
-            XFlush(keyboard);
-            const QDeadlineTimer deadline(2000);
-            while (arrived < expected && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-            if (arrived < expected)
-                break;
-            latency.push_back(clock.nsecsElapsed() - sent);
-            // The release reaches the platform before the next press: no wait needed.
-            XTestFakeKeyEvent(keyboard, h, False, CurrentTime);
-            XFlush(keyboard);
-        }
-        XTestFakeKeyEvent(keyboard, alt, False, CurrentTime);
-        XTestFakeKeyEvent(keyboard, ctrl, False, CurrentTime);
-        XCloseDisplay(keyboard);
-
-        if (latency.size() != size_t(kPresses)) {
-            std::fprintf(stderr, "bench_hotkeys: %zu of %d presses arrived\n", latency.size(), kPresses);
-            result = 1;
-        } else {
-            std::sort(latency.begin(), latency.end());
-            std::printf("XTEST press to hotKeyPressed, %d presses: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal: p99 <= 5 ms)\n",
-                        kPresses, percentile(latency, 0.50), percentile(latency, 0.99), double(latency.back()) / 1e6);
-        }
+        took.push_back(ns);
+        engine.removeTaskAt(engine.tasks().count() - 1);
     }
-    xvfb.terminate();
-    xvfb.waitForFinished(5000);
-    return result;
+    engine.stop();
+    std::sort(took.begin(), took.end());
+    std::printf("hot-key press to the task in the list, %d sections: p50 %.3f ms, p99 %.3f ms, max %.3f ms "
+                "(goal: <= 1 ms)\n",
+                kSections, percentile(took, 0.50), percentile(took, 0.99), double(took.back()) / 1e6);
+    return 0;
 }
