@@ -20,6 +20,9 @@
 #include "remote/TfrmClients.h"
 #include "remote/TfrmRemoteOptions.h"
 #include "settings/LanguageSlots.h"
+#include "triggers/InfraredRemote.h"
+#include "triggers/TfrmHotKeys.h"
+#include "triggers/TfrmRemote.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -314,8 +317,8 @@ void TfrmNocturo::createActions()
         {"miRemoveAll", -1, "edit-clear-all", &TfrmNocturo::btnRemoveAllClick},
         {"miKeyboardTasks", 4, nullptr, nullptr},
         {"miCustomTasks", 49, nullptr, &TfrmNocturo::miCustomTasksClick},
-        {"miHotKeys", -1, "preferences-desktop-keyboard-shortcuts", nullptr},
-        {"miRemoteControl", -1, "input-gaming", nullptr},
+        {"miHotKeys", -1, "preferences-desktop-keyboard-shortcuts", &TfrmNocturo::btnHotKeysClick},
+        {"miRemoteControlSettings", -1, "input-gaming", &TfrmNocturo::btnRemoteClick},
         {"miIdleTimeManager", -1, "preferences-desktop-screensaver", nullptr},
         {"miGeneralSettings", -1, "preferences-system", nullptr},
         {"miServers", -1, "network-server", &TfrmNocturo::miServersClick},
@@ -420,7 +423,7 @@ void TfrmNocturo::createMenus()
     add(m_miTask, "miKeyboardTasks");
     add(m_miTask, "miCustomTasks");
     add(m_miTask, "miHotKeys");
-    add(m_miTask, "miRemoteControl");
+    add(m_miTask, "miRemoteControlSettings");
     add(m_miTask, "miIdleTimeManager");
 
     m_miOptions = menu("miOptions");
@@ -464,7 +467,7 @@ void TfrmNocturo::createToolBar()
         {nullptr, nullptr},
         {"miStartUp", "btnStartUp"},          {"miAppMan", "btnAppMan"},
         {"miKeyboardTasks", "btnKeyboard"},   {"miHotKeys", "btnHotKeys"},
-        {"miRemoteControl", "btnRemote"},     {"miIdleTimeManager", "btnPowerSave"},
+        {"miRemoteControlSettings", "btnRemote"},     {"miIdleTimeManager", "btnPowerSave"},
         {nullptr, nullptr},
         {"miGeneralSettings", "btnOptions"},  {"miTestConnection", "btnTest"},
         {"miPrivateMessage", "btnPrivateMes"},
@@ -573,7 +576,7 @@ void TfrmNocturo::applyTexts()
         {"miAddTask", slot::AddTask},             {"miModifyTask", slot::ModifyTask},
         {"miRemoveTask", slot::RemoveTask},       {"miRemoveAll", slot::RemoveAll},
         {"miKeyboardTasks", slot::KeyboardTasks}, {"miCustomTasks", slot::CustomTasks},
-        {"miHotKeys", slot::HotKeys},             {"miRemoteControl", slot::RemoteControl},
+        {"miHotKeys", slot::HotKeys},             {"miRemoteControlSettings", slot::RemoteControl},
         {"miIdleTimeManager", slot::IdleTimeManager},
         {"miGeneralSettings", slot::GeneralSettings},
         {"miServers", slot::Servers},             {"miClients", slot::Clients},
@@ -859,6 +862,34 @@ void TfrmNocturo::miCustomTasksClick()
     TfrmCustomEvents dialog(m_engine, this);
     connect(&dialog, &TfrmCustomEvents::kindListChanged, this, &TfrmNocturo::refreshKindList);
     dialog.exec();
+}
+
+void TfrmNocturo::btnHotKeysClick()
+{
+    if (!m_engine.passwordLock().pass(PasswordLock::HotKeys, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    applyLockLook();
+    {
+        TfrmHotKeys dialog(m_engine, m_app.hotKeys(), this);
+        dialog.exec();
+    }
+    m_efParam->reloadHistory();
+}
+
+// While the dialog is open a pressed button is taught to its selected rows.
+void TfrmNocturo::btnRemoteClick()
+{
+    if (!m_engine.passwordLock().pass(PasswordLock::RemoteControl, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    applyLockLook();
+    {
+        TfrmRemote dialog(m_engine, this);
+        m_app.infrared().setLearner(
+            [&dialog](const WinLircPress &press) { dialog.learn(press.code, press.button, press.remote); });
+        dialog.exec();
+        m_app.infrared().setLearner({});
+    }
+    m_efParam->reloadHistory();
 }
 
 // Loads the chosen task back into the entry form for changing.

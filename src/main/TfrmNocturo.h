@@ -112,6 +112,8 @@ private:
     void lvTaskDblClick();
     void lvTaskContextMenu(const QPoint &pos);
     void miCustomTasksClick();
+    void btnHotKeysClick();
+    void btnRemoteClick();
     void miServersClick();
     void miClientsClick();
     void btnTestClick();

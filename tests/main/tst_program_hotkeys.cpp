@@ -3,6 +3,8 @@
 
 #include "TestSupport.h"
 #include "XvfbServer.h"
+#include "settings/RegStore.h"
+#include "settings/Settings.h"
 
 #include <QProcess>
 #include <QTest>
@@ -24,6 +26,8 @@ private Q_SLOTS:
             NCT_PEER_MISSING(u"xdotool is not installed"_s);
         nct::test::TempFolder config;
         QVERIFY(nct::test::writeAll(config.file(u"HotKey.ini"_s), "[Ctrl+Alt+H]\r\nTask=Beep\r\n"));
+        // No beep before each task: the Beep task's own is the one counted.
+        nct::RegStore(config.file(u"HKCU.reg"_s), u"HKEY_CURRENT_USER"_s).writeString(nct::kSettingsKey, u"Beep"_s, u"0"_s);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"DISPLAY"_s, x.display());
         env.remove(u"WAYLAND_DISPLAY"_s);
