@@ -133,8 +133,15 @@ void HotKeyEdit::keyPressEvent(QKeyEvent *event)
 {
     event->accept();
     const int key = event->key();
-    const quint32 modifiers = modifierBits(event->modifiers());
+    quint32 modifiers = modifierBits(event->modifiers());
     if (isModifierKey(key)) {
+        // Whether a modifier's own press already counts it differs between platforms.
+        if (key == Qt::Key_Control)
+            modifiers |= hotkey::kCtrl;
+        else if (key == Qt::Key_Shift)
+            modifiers |= hotkey::kShift;
+        else if (key == Qt::Key_Alt)
+            modifiers |= hotkey::kAlt;
         // The modifiers held so far, until a key completes the combination.
         QString held;
         for (const auto &[bit, name] : {std::pair{hotkey::kCtrl, "Ctrl+"}, std::pair{hotkey::kShift, "Shift+"},
