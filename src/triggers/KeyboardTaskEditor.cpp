@@ -49,7 +49,7 @@ KeyboardTaskEditor::KeyboardTaskEditor(Engine &engine, QObject *parent) : QObjec
                                                       names.keyboardTaskNames(), customTaskNames(engine.folders().config)))
         m_kindList << entry.caption;
 
-    const KeyboardTasks store(engine.folders().config, engine.platform(), engine.log());
+    const KeyboardTasks store(engine.folders(), engine.platform(), engine.log());
     const IniFile ini(store.filePath());
     for (const QString &section : ini.sections())
         m_rows << store.read(section);
@@ -171,7 +171,7 @@ bool KeyboardTaskEditor::save()
     m_saved = true;
     bool ok = false;
     try {
-        const KeyboardTasks store(m_engine.folders().config, m_engine.platform(), m_engine.log());
+        const KeyboardTasks store(m_engine.folders(), m_engine.platform(), m_engine.log());
         // The whole new file in memory first: a failed write leaves the old one whole.
         IniFile ini(store.filePath());
         ini.clear();

@@ -1,6 +1,7 @@
 #include "triggers/KeyboardTasks.h"
 
 #include "platform/Platform.h"
+#include "settings/ConfigFolder.h"
 #include "triggers/HotKeyText.h"
 #include "util/IniFile.h"
 #include "util/Log.h"
@@ -25,14 +26,14 @@ bool sameName(const QString &a, const QString &b)
 
 } // namespace
 
-KeyboardTasks::KeyboardTasks(QString configFolder, platform::Platform &platform, const Log &log)
-    : m_configFolder(std::move(configFolder)), m_platform(platform), m_log(log)
+KeyboardTasks::KeyboardTasks(const Folders &folders, platform::Platform &platform, const Log &log)
+    : m_folders(folders), m_platform(platform), m_log(log)
 {
 }
 
 QString KeyboardTasks::filePath() const
 {
-    return QDir(m_configFolder).filePath(QStringLiteral("Keyboard.ini"));
+    return QDir(m_folders.config).filePath(QStringLiteral("Keyboard.ini"));
 }
 
 KeyboardTask KeyboardTasks::read(const QString &name) const

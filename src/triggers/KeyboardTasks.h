@@ -12,6 +12,7 @@
 namespace nct {
 
 class Log;
+struct Folders;
 namespace platform { class Platform; }
 
 // One section of "Keyboard.ini"; each text holds at most 255 characters.
@@ -26,7 +27,9 @@ class KeyboardTasks final : public KeyboardTaskPerformer {
 public:
     static constexpr int kMaxText = 255;
 
-    KeyboardTasks(QString configFolder, platform::Platform &platform, const Log &log);
+    // The folders are the engine's: the config folder is read at each use, so the
+    // performer may be made before the engine starts.
+    KeyboardTasks(const Folders &folders, platform::Platform &platform, const Log &log);
 
     QString filePath() const;
     // The section `name` (found without regard to case); an empty name when there is none.
@@ -48,7 +51,7 @@ public:
 private:
     bool fail(const QString &name, const QString &reason) const;
 
-    QString m_configFolder;
+    const Folders &m_folders;
     platform::Platform &m_platform;
     const Log &m_log;
 };

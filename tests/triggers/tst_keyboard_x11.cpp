@@ -7,6 +7,7 @@
 #include "XvfbServer.h"
 #include "platform/PeerProcess.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "settings/ConfigFolder.h"
 #include "triggers/KeyboardTasks.h"
 #include "util/Log.h"
 
@@ -162,7 +163,9 @@ private Q_SLOTS:
         writeTask(config.path(), "key probe", "Ctrl+Alt+K");
         platform::LinuxPlatform real;
         const Log log(config.file(u"nct.log"_s), {});
-        KeyboardTasks tasks(config.path(), real, log);
+        Folders folders;
+        folders.config = config.path();
+        KeyboardTasks tasks(folders, real, log);
         QVERIFY2(tasks.performKeyboardTask(u"Probe"_s), test::readAll(config.file(u"nct.log"_s)).constData());
 
         const unsigned keyK = XKeysymToKeycode(m_dpy, XK_k);
@@ -186,7 +189,9 @@ private Q_SLOTS:
         auto restore = qScopeGuard([] { qunsetenv("WAYLAND_DISPLAY"); });
         platform::LinuxPlatform real;
         const Log log(config.file(u"nct.log"_s), {});
-        KeyboardTasks tasks(config.path(), real, log);
+        Folders folders;
+        folders.config = config.path();
+        KeyboardTasks tasks(folders, real, log);
 
         QVERIFY(!tasks.performKeyboardTask(u"Probe"_s));
 

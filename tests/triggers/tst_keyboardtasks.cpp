@@ -125,7 +125,7 @@ private Q_SLOTS:
         x.writeTask(application, key);
         x.f.sim.fakes().windows = windows;
         x.f.sim.fakes().processes = processes;
-        KeyboardTasks tasks(x.f.engine->folders().config, x.f.sim, x.f.engine->log());
+        KeyboardTasks tasks(x.f.engine->folders(), x.f.sim, x.f.engine->log());
         const int logged = x.f.logLines().size();
 
         QCOMPARE(tasks.performKeyboardTask(u"paste"_s), reason.isEmpty());
@@ -162,7 +162,7 @@ private Q_SLOTS:
         x.f.sim.fakes().windows = {window(7, u"Target"_s)};
         x.f.sim.fakes().keyInputUnavailable = unavailable;
         x.f.sim.setResult(u"sendKey"_s, !sendRefused);
-        KeyboardTasks tasks(x.f.engine->folders().config, x.f.sim, x.f.engine->log());
+        KeyboardTasks tasks(x.f.engine->folders(), x.f.sim, x.f.engine->log());
         const int logged = x.f.logLines().size();
 
         QVERIFY(!tasks.performKeyboardTask(task));
@@ -178,7 +178,7 @@ private Q_SLOTS:
         Fixture x;
         const QString longText(300, u'x');
         x.writeTask(longText, longText);
-        KeyboardTasks tasks(x.f.engine->folders().config, x.f.sim, x.f.engine->log());
+        KeyboardTasks tasks(x.f.engine->folders(), x.f.sim, x.f.engine->log());
         const KeyboardTask task = tasks.read(u"PASTE"_s);
         QCOMPARE(task.name, u"PASTE"_s);
         QCOMPARE(task.application.size(), 255);
@@ -195,7 +195,7 @@ private Q_SLOTS:
         x.f.clock = &clock;
         QCOMPARE(x.f.start(), Engine::StartResult::Running);
         x.writeTask(u"Target"_s, u"Ctrl+V"_s);
-        KeyboardTasks tasks(x.f.engine->folders().config, x.f.sim, x.f.engine->log());
+        KeyboardTasks tasks(x.f.engine->folders(), x.f.sim, x.f.engine->log());
         x.f.app->taskActions().setKeyboardTaskPerformer(&tasks);
         x.f.engine->setActionDispatcher(&x.f.app->taskActions());
 
