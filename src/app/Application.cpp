@@ -9,6 +9,7 @@
 #include "remote/RemoteServer.h"
 #include "triggers/HotKeys.h"
 #include "triggers/IdleTable.h"
+#include "triggers/KeyboardTasks.h"
 #include "triggers/InfraredClient.h"
 #include "triggers/InfraredRemote.h"
 
@@ -23,6 +24,8 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
     m_powerEvents = std::make_unique<PowerEvents>(services);
     m_nowActions = std::make_unique<NowActions>(services);
     m_engine.setActionDispatcher(m_taskActions.get());
+    m_keyboardTasks = std::make_unique<KeyboardTasks>(m_engine.folders(), m_engine.platform(), m_engine.log());
+    m_taskActions->setKeyboardTaskPerformer(m_keyboardTasks.get());
     m_engine.setSleepControl(m_powerEvents.get());
     m_remote = std::make_unique<RemoteControl>(services, m_engine.options().ownAddress);
     m_engine.setRemoteForwarder(m_remote.get());

@@ -13,6 +13,7 @@ namespace nct {
 
 class HotKeys;
 class IdleTable;
+class KeyboardTasks;
 class InfraredClient;
 class InfraredRemote;
 class NowActions;
@@ -56,6 +57,7 @@ private:
 
     // The engine first: everything below reaches into it and goes before it.
     Engine m_engine;
+    std::unique_ptr<KeyboardTasks> m_keyboardTasks;   // used by the task actions
     std::unique_ptr<TaskActions> m_taskActions;
     std::unique_ptr<PowerEvents> m_powerEvents;
     std::unique_ptr<NowActions> m_nowActions;

@@ -22,6 +22,7 @@
 #include "settings/LanguageSlots.h"
 #include "triggers/InfraredRemote.h"
 #include "triggers/TfrmHotKeys.h"
+#include "triggers/TfrmKeyboard.h"
 #include "triggers/TfrmRemote.h"
 
 #include <QApplication>
@@ -315,7 +316,7 @@ void TfrmNocturo::createActions()
         {"miModifyTask", -1, "document-edit", &TfrmNocturo::btnEditClick},
         {"miRemoveTask", -1, "list-remove", &TfrmNocturo::btnRemoveClick},
         {"miRemoveAll", -1, "edit-clear-all", &TfrmNocturo::btnRemoveAllClick},
-        {"miKeyboardTasks", 4, nullptr, nullptr},
+        {"miKeyboardTasks", 4, nullptr, &TfrmNocturo::btnKeyboardClick},
         {"miCustomTasks", 49, nullptr, &TfrmNocturo::miCustomTasksClick},
         {"miHotKeys", -1, "preferences-desktop-keyboard-shortcuts", &TfrmNocturo::btnHotKeysClick},
         {"miRemoteControlSettings", -1, "input-gaming", &TfrmNocturo::btnRemoteClick},
@@ -861,6 +862,16 @@ void TfrmNocturo::miCustomTasksClick()
     applyLockLook();
     TfrmCustomEvents dialog(m_engine, this);
     connect(&dialog, &TfrmCustomEvents::kindListChanged, this, &TfrmNocturo::refreshKindList);
+    dialog.exec();
+}
+
+void TfrmNocturo::btnKeyboardClick()
+{
+    if (!m_engine.passwordLock().pass(PasswordLock::KeyboardTasks, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    applyLockLook();
+    TfrmKeyboard dialog(m_engine, this);
+    connect(&dialog, &TfrmKeyboard::kindListChanged, this, &TfrmNocturo::refreshKindList);
     dialog.exec();
 }
 

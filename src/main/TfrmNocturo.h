@@ -112,6 +112,7 @@ private:
     void lvTaskDblClick();
     void lvTaskContextMenu(const QPoint &pos);
     void miCustomTasksClick();
+    void btnKeyboardClick();
     void btnHotKeysClick();
     void btnRemoteClick();
     void miServersClick();
