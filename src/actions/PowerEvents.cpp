@@ -6,7 +6,7 @@
 #include "core/Services.h"
 #include "core/TaskList.h"
 #include "core/TaskNames.h"
-#include "managers/StartupThread.h"
+#include "managers/ManagedEntries.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/UserPrompt.h"
@@ -171,38 +171,7 @@ void PowerEvents::playWakeUpSong()
 // counted from now.
 void PowerEvents::startWakeUpPrograms()
 {
-    if (!m_s.administrator || !m_s.userStore)
-        return;
-    const RegStore &store = *m_s.userStore;
-    const Log &log = *m_s.log;
-    for (const QString &entry : store.subKeys(kWakeupKey)) {
-        const QString key = kWakeupKey + QLatin1Char('\\') + entry;
-        try {
-            const QString path = store.readString(key, QStringLiteral("Path")).trimmed();
-            int delay = 0;
-            try {
-                const QString text = store.readString(key, QStringLiteral("Delay"));
-                bool ok = false;
-                delay = text.trimmed().toInt(&ok);
-                if (!ok) {
-                    delay = 0;
-                    log.handled(QStringLiteral("Wakeup"), QLatin1Char('\'') + text + QStringLiteral("' is not a valid integer value"));
-                }
-            } catch (const RegistryError &error) {
-                log.handled(QStringLiteral("Wakeup"), error.message());
-            }
-            bool enabled = true;
-            try {
-                enabled = readFlagText(store.readString(key, QStringLiteral("Enabled")));
-            } catch (const RegistryError &error) {
-                log.handled(QStringLiteral("Wakeup"), error.message());
-            }
-            if (enabled)
-                (new TStartupThread(path, log, delay, m_s.platform->launcher(), this))->start();
-        } catch (const RegistryError &error) {
-            log.handled(QStringLiteral("Wakeup"), error.message());
-        }
-    }
+    nct::startWakeUpPrograms(m_s, this);
 }
 
 // ---- the servers, keeping awake ----------------------------------------------------

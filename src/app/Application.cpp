@@ -4,6 +4,7 @@
 #include "actions/PowerEvents.h"
 #include "actions/TaskActions.h"
 #include "control/RequestServer.h"
+#include "managers/ManagedEntries.h"
 #include "platform/Platform.h"
 #include "remote/RemoteControl.h"
 #include "remote/RemoteServer.h"
@@ -58,6 +59,7 @@ Engine::StartSteps Application::startSteps()
     Engine::StartSteps steps;
     steps.loadRemoteLists = [this] { m_remote->loadLists(); };
     steps.announceAwake = [this] { m_powerEvents->announceAwake(); };
+    steps.startDelayedPrograms = [this] { return startDelayedPrograms(m_engine.services(), this); };
     steps.connectPowerEvents = [this] {
         platform::Platform &platform = m_engine.platform();
         connect(&platform, &platform::Platform::prepareForSleep, m_powerEvents.get(), &PowerEvents::onPrepareForSleep);

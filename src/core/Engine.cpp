@@ -14,7 +14,7 @@
 namespace nct {
 
 namespace {
-const QString kRunEntryName = QStringLiteral("Nocturo");
+const QString kRunEntryName = QStringLiteral("nocturo");   // the file nocturo.desktop
 
 // A command line for an autostart entry's Exec= key: the path quoted when it needs it.
 QString startupCommandLine(const QString &executable)

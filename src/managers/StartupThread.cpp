@@ -1,5 +1,6 @@
 #include "managers/StartupThread.h"
 
+#include "managers/DesktopExec.h"
 #include "platform/Platform.h"
 #include "util/Log.h"
 
@@ -50,6 +51,13 @@ ShellCommand TStartupThread::launchCommand(const QString &commandLine)
     }
     if (c.count(QLatin1Char('"')) == 1)
         c.remove(QLatin1Char('"'));
+    // A command line in the form of an autostart entry's Exec= value.
+    if (const auto exec = execCommand(c)) {
+        command.file = exec->program;
+        command.arguments = joinArguments(exec->arguments);
+        command.folder = folderOfPath(exec->program);
+        return command;
+    }
     const auto folderIfExists = [](const QString &program) {
         return QFileInfo::exists(program) ? folderOfPath(program) : QString();
     };

@@ -27,9 +27,11 @@ public:
 
     const QString &commandLine() const { return m_commandLine; }
 
-    // How a command line is launched: the whole line when it names a file; else the
-    // program in double quotes with the text after it, or the text before the last
-    // blank with the word after it; the folder is the program's when it exists.
+    // How a command line is launched: the whole line when it names a file; else (a lone
+    // double quote deleted) the words of an Exec= value whose first word names an
+    // existing program (see DesktopExec.h); else the program in double quotes with the
+    // text after it, or the text before the last blank with the word after it, so that an
+    // unquoted path with blanks still works. The folder is the program's when it exists.
     static ShellCommand launchCommand(const QString &commandLine);
 
 Q_SIGNALS:

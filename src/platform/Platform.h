@@ -64,8 +64,9 @@ struct InterfaceAddress {
 };
 
 struct StartupEntry {      // an XDG autostart entry standing for a Run value
-    QString name;
-    QString commandLine;
+    QString name;          // the file name without ".desktop", as it is
+    QString commandLine;   // the Exec= value as the file holds it
+    friend bool operator==(const StartupEntry &, const StartupEntry &) = default;
 };
 
 // ---- concerns ----------------------------------------------------------------
@@ -225,10 +226,29 @@ public:
 class SystemSettings {
 public:
     virtual ~SystemSettings() = default;
-    // The "Run" value: an autostart entry for the current user or for all users.
+    // The "Run" values: autostart entries of the current user or of all users. A name is
+    // the entry's file name without ".desktop", used as it is; one that is not a single
+    // path component ("", ".", "..", or holding "/") is refused (false, lastError()).
+    // An entry counts when it would start at logon: a "[Desktop Entry]" group with
+    // Type=Application and an Exec= line, and not Hidden=true.
+    //
+    // The entries that count, sorted by name. An all-users entry shadowed by a current
+    // user's file of the same name is left out. A file that cannot be read as an entry
+    // (damaged, too big, not a file) is left out and named with the reason in `skipped`.
+    virtual QList<StartupEntry> runEntries(bool allUsers, QStringList *skipped = nullptr) = 0;
+    // The command line of one entry that counts (shadowing aside).
     virtual std::optional<QString> runEntry(bool allUsers, const QString &name) = 0;
+    // Writes `commandLine` as the Exec= value (it must hold no line break), creating the
+    // file when missing; every other line stays as it was, except that a switch-off
+    // (Hidden=true, with X-Nocturo-Managed) is taken out.
     virtual bool setRunEntry(bool allUsers, const QString &name, const QString &commandLine) = 0;
+    // Deletes the entry's file; true when there is none afterwards.
     virtual bool removeRunEntry(bool allUsers, const QString &name) = 0;
+    // Switches an entry off because the start-up manager starts it itself: Hidden=true and
+    // X-Nocturo-Managed=true, every other line kept. True when there is no file.
+    virtual bool hideRunEntry(bool allUsers, const QString &name) = 0;
+    // Deletes the entry's file only when it carries X-Nocturo-Managed=true.
+    virtual bool removeHiddenRunEntry(bool allUsers, const QString &name) = 0;
     // "Disable Task Manager" policy values; no Linux meaning.
     virtual bool setTaskManagerPolicy(bool disabled) = 0;
     virtual bool setAutoLogon(bool on, const QString &user, const QString &domain) = 0;

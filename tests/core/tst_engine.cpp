@@ -59,7 +59,7 @@ private Q_SLOTS:
 
         // An administrator's start registers the autostart entry for every user and
         // leaves the program folder as "Path"; "Language" needs an existing key.
-        const auto run = f.sim.runEntry(true, u"Nocturo"_s);
+        const auto run = f.sim.runEntry(true, u"nocturo"_s);
         QVERIFY(run.has_value());
         QVERIFY2(run->endsWith(u" /Startup"_s), qPrintable(*run));
         QCOMPARE(f.sim.callTexts().filter(u"setTaskManagerPolicy"_s), QStringList{});  // no key read

@@ -125,7 +125,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_run.file(u"run/TfrmNocturo"_s)), 20000);
         const QString program = QFileInfo(installed(u"bin/nocturo"_s)).canonicalFilePath();
         QCOMPARE(log().filter(u" NCT "_s + qEnvironmentVariable("NOCTURO_PROJECT_VERSION") + u" - Start"_s).size(), 1);
-        QCOMPARE(log().filter(u"setRunEntry(true, Nocturo, "_s + program + u" /Startup)"_s).size(), 1);
+        QCOMPARE(log().filter(u"setRunEntry(true, nocturo, "_s + program + u" /Startup)"_s).size(), 1);
 
         QProcess nctcmd;
         nctcmd.setProcessEnvironment(m_env);

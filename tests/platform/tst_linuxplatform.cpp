@@ -71,19 +71,19 @@ private Q_SLOTS:
         platform::LinuxPlatform real;
         auto &settings = real.settings();
 
-        QVERIFY(!settings.runEntry(true, u"Nocturo"_s).has_value());
+        QVERIFY(!settings.runEntry(true, u"nocturo"_s).has_value());
         const QString command = u"\"/opt/my apps/nocturo\" /Startup"_s;
-        QVERIFY(settings.setRunEntry(true, u"Nocturo"_s, command));
-        QCOMPARE(settings.runEntry(true, u"Nocturo"_s).value_or(QString()), command);
-        QVERIFY(!settings.runEntry(false, u"Nocturo"_s).has_value());
+        QVERIFY(settings.setRunEntry(true, u"nocturo"_s, command));
+        QCOMPARE(settings.runEntry(true, u"nocturo"_s).value_or(QString()), command);
+        QVERIFY(!settings.runEntry(false, u"nocturo"_s).has_value());
         const QByteArray entry = test::readAll(system.file(u"autostart/nocturo.desktop"_s));
         QVERIFY(entry.startsWith("[Desktop Entry]\n"));
         QVERIFY(entry.contains("\nType=Application\n"));
 
-        QVERIFY(settings.setRunEntry(false, u"Nocturo"_s, u"/usr/bin/nocturo /Startup"_s));
+        QVERIFY(settings.setRunEntry(false, u"nocturo"_s, u"/usr/bin/nocturo /Startup"_s));
         QVERIFY(QFile::exists(user.file(u"autostart/nocturo.desktop"_s)));
-        QVERIFY(settings.removeRunEntry(false, u"Nocturo"_s));
-        QVERIFY(!settings.runEntry(false, u"Nocturo"_s).has_value());
+        QVERIFY(settings.removeRunEntry(false, u"nocturo"_s));
+        QVERIFY(!settings.runEntry(false, u"nocturo"_s).has_value());
         QVERIFY(settings.setTaskManagerPolicy(true));   // no meaning here, never a failure
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("NOCTURO_SYSTEM_AUTOSTART_DIR");

@@ -4,9 +4,166 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace nct::platform {
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".desktop");
+const QByteArray kGroup = "[Desktop Entry]";
+const QByteArray kHidden = "Hidden";
+const QByteArray kMarker = "X-Nocturo-Managed";
+
+// One autostart file held as its lines, so that a change touches only the lines it means
+// and every other byte stays as it was.
+class DesktopFile {
+public:
+    // Reads and checks the file; false with `error` set when it is no entry we can edit.
+    bool load(const QString &path, QString *error)
+    {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return fail(error, QStringLiteral("not a file"));
+        if (info.size() > LinuxSystemSettings::kMaxEntrySize)
+            return fail(error, QStringLiteral("too big for an autostart entry"));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(error, file.errorString());
+        return parse(file.read(LinuxSystemSettings::kMaxEntrySize + 1), error);
+    }
+
+    bool parse(const QByteArray &bytes, QString *error)
+    {
+        if (bytes.size() > LinuxSystemSettings::kMaxEntrySize)
+            return fail(error, QStringLiteral("too big for an autostart entry"));
+        if (bytes.contains('\0'))
+            return fail(error, QStringLiteral("binary data"));
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)QString(utf8.decode(bytes));
+        if (utf8.hasError())
+            return fail(error, QStringLiteral("not UTF-8 text"));
+        m_lines = bytes.split('\n');
+        m_finalNewline = bytes.endsWith('\n');
+        if (m_finalNewline)
+            m_lines.removeLast();
+        m_start = -1;
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            if (!isGroupHeader(m_lines[i]))
+                continue;
+            if (m_start >= 0) {
+                m_end = i;
+                break;
+            }
+            if (m_lines[i].trimmed() == kGroup) {
+                m_start = i;
+                m_end = m_lines.size();
+            }
+        }
+        if (m_start < 0)
+            return fail(error, QStringLiteral("no [Desktop Entry] group"));
+        return true;
+    }
+
+    // A new file: the least an autostart entry needs.
+    void create(const QString &name)
+    {
+        m_lines = {kGroup, "Type=Application", "Name=" + name.toUtf8()};
+        m_finalNewline = true;
+        m_start = 0;
+        m_end = m_lines.size();
+    }
+
+    std::optional<QByteArray> value(const QByteArray &key) const
+    {
+        const qsizetype line = find(key);
+        if (line < 0)
+            return std::nullopt;
+        return m_lines[line].mid(m_lines[line].indexOf('=') + 1).trimmed();
+    }
+    bool isTrue(const QByteArray &key) const { return value(key).value_or(QByteArray()) == "true"; }
+
+    // Replaces the key's line, or adds one at the end of the group; a line that already
+    // holds the value is left as it is.
+    void set(const QByteArray &key, const QByteArray &text)
+    {
+        const qsizetype line = find(key);
+        if (line >= 0) {
+            if (value(key) != text)
+                m_lines[line] = key + '=' + text;
+            return;
+        }
+        qsizetype at = m_end;
+        while (at > m_start + 1 && m_lines[at - 1].trimmed().isEmpty())
+            --at;
+        m_lines.insert(at, key + '=' + text);
+        ++m_end;
+    }
+
+    void remove(const QByteArray &key)
+    {
+        for (qsizetype line; (line = find(key)) >= 0; --m_end)
+            m_lines.removeAt(line);
+    }
+
+    QByteArray bytes() const
+    {
+        QByteArray out = m_lines.join('\n');
+        if (m_finalNewline)
+            out += '\n';
+        return out;
+    }
+
+private:
+    static bool fail(QString *error, const QString &why)
+    {
+        if (error)
+            *error = why;
+        return false;
+    }
+    static bool isGroupHeader(const QByteArray &line) { return line.trimmed().startsWith('['); }
+
+    qsizetype find(const QByteArray &key) const
+    {
+        for (qsizetype i = m_start + 1; i < m_end; ++i) {
+            const QByteArray &line = m_lines[i];
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0 && !line.trimmed().startsWith('#') && line.left(equals).trimmed() == key)
+                return i;
+        }
+        return -1;
+    }
+
+    QList<QByteArray> m_lines;
+    bool m_finalNewline = true;
+    qsizetype m_start = -1;
+    qsizetype m_end = -1;
+};
+
+// The command line of an entry that starts at logon, else nothing (`why` says why not
+// when the file is no usable entry at all).
+std::optional<QString> startingCommand(const DesktopFile &file, QString *why)
+{
+    if (file.isTrue(kHidden))
+        return std::nullopt;
+    if (file.value("Type").value_or(QByteArray()) != "Application") {
+        *why = QStringLiteral("not of Type=Application");
+        return std::nullopt;
+    }
+    const auto exec = file.value("Exec");
+    if (!exec || exec->isEmpty()) {
+        *why = QStringLiteral("no Exec= line");
+        return std::nullopt;
+    }
+    return QString::fromUtf8(*exec);
+}
+
+} // namespace
 
 QString LinuxSystemSettings::autostartFolder(bool allUsers)
 {
@@ -18,50 +175,168 @@ QString LinuxSystemSettings::autostartFolder(bool allUsers)
            + QStringLiteral("/autostart");
 }
 
-QString LinuxSystemSettings::entryPath(bool allUsers, const QString &name) const
+bool LinuxSystemSettings::isEntryName(const QString &name)
 {
-    return autostartFolder(allUsers) + QLatin1Char('/') + name.toLower() + QStringLiteral(".desktop");
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+QString LinuxSystemSettings::entryPath(bool allUsers, const QString &name)
+{
+    if (!isEntryName(name)) {
+        m_owner.setLastError(QStringLiteral("'") + name + QStringLiteral("' cannot be the name of an autostart entry"));
+        return {};
+    }
+    return autostartFolder(allUsers) + QLatin1Char('/') + name + kSuffix;
+}
+
+QList<StartupEntry> LinuxSystemSettings::runEntries(bool allUsers, QStringList *skipped)
+{
+    const QDir folder(autostartFolder(allUsers));
+    const QDir::Filters filter = QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    QSet<QString> shadowing;
+    if (allUsers) {
+        const QStringList userFiles = QDir(autostartFolder(false)).entryList({QLatin1Char('*') + kSuffix}, filter);
+        shadowing = QSet<QString>(userFiles.cbegin(), userFiles.cend());
+    }
+    QList<StartupEntry> entries;
+    const QStringList files = folder.entryList({QLatin1Char('*') + kSuffix}, filter, QDir::Name | QDir::IgnoreCase);
+    for (const QString &fileName : files) {
+        const QString name = fileName.chopped(kSuffix.size());
+        if (name.isEmpty() || shadowing.contains(fileName))
+            continue;
+        DesktopFile file;
+        QString why;
+        std::optional<QString> command;
+        if (file.load(folder.filePath(fileName), &why))
+            command = startingCommand(file, &why);
+        if (command)
+            entries.append({name, *command});
+        else if (!why.isEmpty() && skipped)
+            skipped->append(folder.filePath(fileName) + QStringLiteral(": ") + why);
+    }
+    return entries;
 }
 
 std::optional<QString> LinuxSystemSettings::runEntry(bool allUsers, const QString &name)
 {
-    QFile file(entryPath(allUsers, name));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = entryPath(allUsers, name);
+    DesktopFile file;
+    QString why;
+    if (path.isEmpty() || !file.load(path, &why))
         return std::nullopt;
-    bool inEntry = false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &raw : lines) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            inEntry = line == QLatin1String("[Desktop Entry]");
-        else if (inEntry && line.startsWith(QLatin1String("Exec=")))
-            return line.mid(5);
-    }
-    return std::nullopt;
+    return startingCommand(file, &why);
 }
 
-bool LinuxSystemSettings::setRunEntry(bool allUsers, const QString &name, const QString &commandLine)
+namespace {
+// Loads `path` for a change: it is missing, or an entry, or no entry we may change (the
+// reason in `error`).
+enum class Loaded { Ok, Missing, Refused };
+Loaded loadForChange(const QString &path, DesktopFile &file, QString *error)
 {
-    const QString folder = autostartFolder(allUsers);
-    if (!QDir().mkpath(folder)) {
-        m_owner.setLastError(QStringLiteral("Cannot create ") + folder);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return Loaded::Missing;
+    QString why;
+    if (file.load(path, &why))
+        return Loaded::Ok;
+    *error = path + QStringLiteral(": ") + why;
+    return Loaded::Refused;
+}
+} // namespace
+
+bool LinuxSystemSettings::save(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).path())) {
+        m_owner.setLastError(QStringLiteral("Cannot create ") + QFileInfo(path).path());
         return false;
     }
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name
-                         + QStringLiteral("\nComment=Scheduled system tasks\nExec=") + commandLine
-                         + QStringLiteral("\nIcon=nocturo\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     QString error;
-    if (!writeFileAtomically(entryPath(allUsers, name), text.toUtf8(), &error)) {
+    if (!writeFileAtomically(path, bytes, &error)) {
         m_owner.setLastError(error);
         return false;
     }
     return true;
 }
 
+bool LinuxSystemSettings::setRunEntry(bool allUsers, const QString &name, const QString &commandLine)
+{
+    const QString path = entryPath(allUsers, name);
+    if (path.isEmpty())
+        return false;
+    if (commandLine.contains(QLatin1Char('\n')) || commandLine.contains(QLatin1Char('\r'))
+        || commandLine.contains(QChar(0))) {
+        m_owner.setLastError(QStringLiteral("A command line of an autostart entry holds no line break"));
+        return false;
+    }
+    DesktopFile file;
+    QString error;
+    switch (loadForChange(path, file, &error)) {
+    case Loaded::Refused:
+        m_owner.setLastError(error);
+        return false;
+    case Loaded::Missing:
+        file.create(name);
+        break;
+    case Loaded::Ok:
+        break;
+    }
+    const QByteArray before = file.bytes();
+    file.remove(kHidden);
+    file.remove(kMarker);
+    file.set("Exec", commandLine.toUtf8());
+    const QByteArray after = file.bytes();
+    return (after == before && QFileInfo::exists(path)) || save(path, after);
+}
+
 bool LinuxSystemSettings::removeRunEntry(bool allUsers, const QString &name)
 {
     const QString path = entryPath(allUsers, name);
-    return !QFile::exists(path) || QFile::remove(path);
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
+        return true;
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.remove()) {
+        m_owner.setLastError(QStringLiteral("Cannot delete ") + path
+                             + (file.errorString().isEmpty() ? QString() : QStringLiteral(": ") + file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool LinuxSystemSettings::hideRunEntry(bool allUsers, const QString &name)
+{
+    const QString path = entryPath(allUsers, name);
+    if (path.isEmpty())
+        return false;
+    DesktopFile file;
+    QString error;
+    switch (loadForChange(path, file, &error)) {
+    case Loaded::Missing:
+        return true;
+    case Loaded::Refused:
+        m_owner.setLastError(error);
+        return false;
+    case Loaded::Ok:
+        break;
+    }
+    if (file.isTrue(kHidden))
+        return true;   // off already, by us or by another tool
+    file.set(kHidden, "true");
+    file.set(kMarker, "true");
+    return save(path, file.bytes());
+}
+
+bool LinuxSystemSettings::removeHiddenRunEntry(bool allUsers, const QString &name)
+{
+    const QString path = entryPath(allUsers, name);
+    if (path.isEmpty())
+        return false;
+    DesktopFile file;
+    QString error;
+    if (loadForChange(path, file, &error) != Loaded::Ok || !file.isTrue(kMarker))
+        return true;   // nothing of ours
+    return removeRunEntry(allUsers, name);
 }
 
 bool LinuxSystemSettings::setTaskManagerPolicy(bool)

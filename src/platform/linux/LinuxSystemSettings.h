@@ -3,16 +3,24 @@
 
 namespace nct::platform {
 
-// Start at logon through XDG autostart entries: ~/.config/autostart for the current
-// user, /etc/xdg/autostart for all users (NOCTURO_SYSTEM_AUTOSTART_DIR overrides the
-// latter for tests). The Run value's command line is the entry's Exec= line.
+// Start at logon through XDG autostart entries: $XDG_CONFIG_HOME/autostart for the
+// current user, /etc/xdg/autostart for all users (NOCTURO_SYSTEM_AUTOSTART_DIR overrides
+// the latter for tests). The Run value's name is the file name without ".desktop", its
+// command line the entry's Exec= value. Changes edit the lines they mean and keep every
+// other byte; a file that is not UTF-8 text with a [Desktop Entry] group is never changed.
 class LinuxSystemSettings final : public SystemSettings {
 public:
     explicit LinuxSystemSettings(Platform &owner) : m_owner(owner) {}
 
+    // Autostart entries are small; a bigger file is no entry.
+    static constexpr qint64 kMaxEntrySize = 256 * 1024;
+
+    QList<StartupEntry> runEntries(bool allUsers, QStringList *skipped = nullptr) override;
     std::optional<QString> runEntry(bool allUsers, const QString &name) override;
     bool setRunEntry(bool allUsers, const QString &name, const QString &commandLine) override;
     bool removeRunEntry(bool allUsers, const QString &name) override;
+    bool hideRunEntry(bool allUsers, const QString &name) override;
+    bool removeHiddenRunEntry(bool allUsers, const QString &name) override;
     bool setTaskManagerPolicy(bool disabled) override;
     bool setAutoLogon(bool on, const QString &user, const QString &domain) override;
     bool checkPassword(const QString &user, const QString &password) override;
@@ -21,9 +29,13 @@ public:
     bool startService(const QString &name) override;
 
     static QString autostartFolder(bool allUsers);
+    // One path component: not empty, ".", ".." and without "/".
+    static bool isEntryName(const QString &name);
 
 private:
-    QString entryPath(bool allUsers, const QString &name) const;
+    // The entry's file; empty (with lastError) for a name that is no file name.
+    QString entryPath(bool allUsers, const QString &name);
+    bool save(const QString &path, const QByteArray &bytes);
     bool unavailable(const char *what);
 
     Platform &m_owner;

@@ -286,11 +286,25 @@ bool SimPlatform::sendDatagram(const QByteArray &data, const QString &host, quin
 
 void SimPlatform::postChangeNotice(int wParam) { record(QStringLiteral("postChangeNotice"), {QString::number(wParam)}); }
 
+QList<StartupEntry> SimPlatform::runEntries(bool allUsers, QStringList *)
+{
+    const auto &entries = allUsers ? m_fakes.runEntriesAll : m_fakes.runEntriesUser;
+    const auto &hidden = allUsers ? m_fakes.hiddenRunEntriesAll : m_fakes.hiddenRunEntriesUser;
+    QList<StartupEntry> out;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        if (!hidden.contains(it.key()) && !(allUsers && m_fakes.runEntriesUser.contains(it.key())))
+            out.append({it.key(), it.value()});
+    std::sort(out.begin(), out.end(), [](const StartupEntry &a, const StartupEntry &b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
 std::optional<QString> SimPlatform::runEntry(bool allUsers, const QString &name)
 {
     const auto &entries = allUsers ? m_fakes.runEntriesAll : m_fakes.runEntriesUser;
     const auto it = entries.constFind(name);
-    if (it == entries.cend())
+    if (it == entries.cend() || (allUsers ? m_fakes.hiddenRunEntriesAll : m_fakes.hiddenRunEntriesUser).contains(name))
         return std::nullopt;
     return *it;
 }
@@ -298,15 +312,35 @@ std::optional<QString> SimPlatform::runEntry(bool allUsers, const QString &name)
 bool SimPlatform::setRunEntry(bool allUsers, const QString &name, const QString &commandLine)
 {
     const bool ok = record(QStringLiteral("setRunEntry"), {flag(allUsers), name, commandLine});
-    if (ok)
+    if (ok) {
         (allUsers ? m_fakes.runEntriesAll : m_fakes.runEntriesUser).insert(name, commandLine);
+        (allUsers ? m_fakes.hiddenRunEntriesAll : m_fakes.hiddenRunEntriesUser).remove(name);
+    }
     return ok;
 }
 
 bool SimPlatform::removeRunEntry(bool allUsers, const QString &name)
 {
     const bool ok = record(QStringLiteral("removeRunEntry"), {flag(allUsers), name});
-    if (ok)
+    if (ok) {
+        (allUsers ? m_fakes.runEntriesAll : m_fakes.runEntriesUser).remove(name);
+        (allUsers ? m_fakes.hiddenRunEntriesAll : m_fakes.hiddenRunEntriesUser).remove(name);
+    }
+    return ok;
+}
+
+bool SimPlatform::hideRunEntry(bool allUsers, const QString &name)
+{
+    const bool ok = record(QStringLiteral("hideRunEntry"), {flag(allUsers), name});
+    if (ok && (allUsers ? m_fakes.runEntriesAll : m_fakes.runEntriesUser).contains(name))
+        (allUsers ? m_fakes.hiddenRunEntriesAll : m_fakes.hiddenRunEntriesUser).insert(name);
+    return ok;
+}
+
+bool SimPlatform::removeHiddenRunEntry(bool allUsers, const QString &name)
+{
+    const bool ok = record(QStringLiteral("removeHiddenRunEntry"), {flag(allUsers), name});
+    if (ok && (allUsers ? m_fakes.hiddenRunEntriesAll : m_fakes.hiddenRunEntriesUser).remove(name))
         (allUsers ? m_fakes.runEntriesAll : m_fakes.runEntriesUser).remove(name);
     return ok;
 }

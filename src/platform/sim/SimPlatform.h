@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,8 @@ public:
         CpuTimes cpuTimes;
         QHash<QString, QString> runEntriesUser;  // name -> command line
         QHash<QString, QString> runEntriesAll;
+        QSet<QString> hiddenRunEntriesUser;      // switched off by hideRunEntry
+        QSet<QString> hiddenRunEntriesAll;
         QHash<QString, bool> services;           // name -> running
         QString password;                        // what checkPassword accepts
         // Why hot keys and sent keys cannot work here ("" when they can): registerHotKey
@@ -189,9 +192,12 @@ public:
     void postChangeNotice(int wParam) override;
 
     // SystemSettings
+    QList<StartupEntry> runEntries(bool allUsers, QStringList *skipped = nullptr) override;
     std::optional<QString> runEntry(bool allUsers, const QString &name) override;
     bool setRunEntry(bool allUsers, const QString &name, const QString &commandLine) override;
     bool removeRunEntry(bool allUsers, const QString &name) override;
+    bool hideRunEntry(bool allUsers, const QString &name) override;
+    bool removeHiddenRunEntry(bool allUsers, const QString &name) override;
     bool setTaskManagerPolicy(bool disabled) override;
     bool setAutoLogon(bool on, const QString &user, const QString &domain) override;
     bool checkPassword(const QString &user, const QString &password) override;
