@@ -1,15 +1,18 @@
-// The start-up worker: how it reads a command line, the launch on the main thread after
-// the delay with its log line, and a worker deleted while it waits launching nothing.
+// The start-up worker: how it reads a command line (the Exec= form of an autostart entry
+// first, then the older rules), the launch on the main thread after the delay with its
+// log line, and a worker deleted while it waits launching nothing.
 
 #include "TestSupport.h"
 #include "managers/StartupThread.h"
 #include "platform/Clock.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/sim/SimPlatform.h"
 #include "util/Log.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,6 +62,21 @@ private Q_SLOTS:
         QTest::newRow("a program and one word") << u"{root}/bin/app value"_s << u"{root}/bin/app"_s << u"value"_s
                                                 << u"{root}/bin/"_s;
         QTest::newRow("a bare name") << u"mail"_s << u"mail"_s << QString() << QString();
+        // The Exec= form, when its first word names an existing program.
+        QTest::newRow("a program on PATH with options") << u"prog --tray --min"_s << u"{root}/bin/prog"_s
+                                                        << u"--tray --min"_s << u"{root}/bin/"_s;
+        QTest::newRow("field codes dropped, %% kept as %") << u"{root}/bin/prog %U --size=100%% %f"_s
+                                                           << u"{root}/bin/prog"_s << u"--size=100%"_s << u"{root}/bin/"_s;
+        QTest::newRow("quotes and escapes") << u"\"{root}/bin/prog\" \"two words\" \"say \\\"hi\\\"\""_s
+                                            << u"{root}/bin/prog"_s << u"\"two words\" \"say \"\"\"hi\"\"\"\""_s
+                                            << u"{root}/bin/"_s;
+        QTest::newRow("shell syntax stays literal") << u"prog ; $(rm -rf x) `id` | a&b"_s << u"{root}/bin/prog"_s
+                                                    << u"; $(rm -rf x) `id` | a&b"_s << u"{root}/bin/"_s;
+        QTest::newRow("an unquoted program path with blanks") << u"{root}/My Tools/prog -v"_s
+                                                              << u"{root}/My Tools/prog"_s << u"-v"_s << u"{root}/My Tools/"_s;
+        QTest::newRow("a missing program keeps the old rules") << u"nosuchprog --a --b"_s << u"nosuchprog --a"_s
+                                                               << u"--b"_s << QString();
+        QTest::newRow("a quote left open") << u"\"a\" \"b"_s << u"a"_s << u"\"b"_s << QString();
     }
     void launchCommand()
     {
@@ -69,6 +87,13 @@ private Q_SLOTS:
         test::TempFolder root;
         QVERIFY(QDir().mkpath(root.file(u"bin"_s)) && QDir().mkpath(root.file(u"My Tools"_s)));
         QVERIFY(test::writeAll(root.file(u"bin/app"_s), "x") && test::writeAll(root.file(u"My Tools/run me"_s), "x"));
+        for (const QString &program : {u"bin/prog"_s, u"My Tools/prog"_s}) {
+            QVERIFY(test::writeAll(root.file(program), "#!/bin/sh\n"));
+            QVERIFY(QFile::setPermissions(root.file(program), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", root.file(u"bin"_s).toUtf8());
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
         const auto r = [&](QString text) { return text.replace(u"{root}"_s, root.path()); };
         QCOMPARE(TStartupThread::launchCommand(r(commandLine)), (ShellCommand{r(file), r(arguments), r(folder)}));
     }
@@ -106,6 +131,22 @@ private Q_SLOTS:
         QCOMPARE(f.sim.callTexts(), QStringList{u"startProgram(/opt/none/backup, --all;, rm, -rf, $(pwd), )"_s});
         QCOMPARE(f.messages(), QStringList{logged});
         QTRY_VERIFY_WITH_TIMEOUT(f.owner.children().isEmpty(), 5000);   // it freed itself
+    }
+
+    // A command line that names no program ends in " - Failed" on the real launcher.
+    void unsplittableLineFails()
+    {
+        Fixture f;
+        test::TempFolder emptyPath;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", emptyPath.path().toUtf8());
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+        platform::LinuxPlatform real;
+        auto *worker = new TStartupThread(u"\"a\" \"b"_s, f.log, 0, real.launcher(), &f.owner);
+        QSignalSpy launched(worker, &TStartupThread::launched);
+        worker->start();
+        QVERIFY(launched.wait(10000));
+        QCOMPARE(f.messages(), QStringList{u"Start-up/Wake-up Manager: \"a\" \"b - Failed"_s});
     }
 
     void deletedWhileWaitingLaunchesNothing()
