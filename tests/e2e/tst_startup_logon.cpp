@@ -1,0 +1,106 @@
+// The real program started at logon ("/Startup"), headless and simulated: the managed
+// start-up entries start after their delays, in that order, a disabled one never; with
+// "Always" off the program ends at once unless an entry is still waiting.
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QByteArray entry(const char *name, const char *enabled, const char *delay)
+{
+    return "[HKEY_CURRENT_USER\\Software\\Vorn Soft\\Nocturo\\Shared\\Settings\\Startup\\" + QByteArray(name)
+           + "]\n\"Path\"=\"/opt/none/" + name + " --from-logon\"\n\"Enabled\"=\"" + enabled + "\"\n\"Delay\"=\""
+           + delay + "\"\n\n";
+}
+
+QProcessEnvironment environment(const nct::test::TempFolder &root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"NOCTURO_SIMULATE"_s})
+        env.remove(name);
+    env.insert(u"NOCTURO_RUNTIME_DIR"_s, root.file(u"run"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, root.file(u"home"_s));
+    env.insert(u"NOCTURO_SYSTEM_AUTOSTART_DIR"_s, root.file(u"xdg-autostart"_s));
+    env.insert(u"NOCTURO_MACHINE_DIR"_s, root.file(u"machine"_s));
+    return env;
+}
+
+QStringList launches(const QString &log)
+{
+    QStringList out;
+    for (const QString &line : nct::test::readLines(log))
+        if (line.contains(u"Simulated: startProgram("_s))
+            out << line.section(u"startProgram("_s, 1).section(u',', 0, 0);
+    return out;
+}
+} // namespace
+
+class TestStartupLogon : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void entriesStartAfterTheirDelays()
+    {
+        nct::test::TempFolder root;
+        const QString config = root.file(u"config"_s);
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(nct::test::writeAll(config + u"/HKCU.reg"_s,
+                                    "Windows Registry Editor Version 5.00\n\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Vorn Soft\\Nocturo\\Shared\\Settings]\n\"Always\"=\"0\"\n\n"
+                                    + entry("two", "1", "2") + entry("never", "0", "0") + entry("zero", "1", "0")
+                                    + entry("one", "1", "1")));
+        QProcess p;
+        p.setProcessEnvironment(environment(root));
+        QElapsedTimer clock;
+        clock.start();
+        p.start(qEnvironmentVariable("NOCTURO_BIN_DIR") + u"/nocturo"_s,
+                {u"--headless"_s, u"--simulate"_s, u"--config"_s, config, u"/Startup"_s});
+        QVERIFY(p.waitForStarted());
+        const QString log = config + u"/nct.log"_s;
+        QList<qint64> seenAt;
+        while (clock.elapsed() < 20000 && seenAt.size() < 3) {
+            QTest::qWait(20);
+            while (launches(log).size() > seenAt.size())
+                seenAt << clock.elapsed();
+        }
+        QCOMPARE(launches(log), (QStringList{u"/opt/none/zero"_s, u"/opt/none/one"_s, u"/opt/none/two"_s}));
+        QVERIFY2(seenAt[1] - seenAt[0] >= 700 && seenAt[2] - seenAt[1] >= 700,
+                 qPrintable(u"launched at %1, %2, %3 ms"_s.arg(seenAt[0]).arg(seenAt[1]).arg(seenAt[2])));
+        // Entries were waiting: "Always" off did not end the program at start.
+        QCOMPARE(p.state(), QProcess::Running);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(launches(log).size(), 3);
+        QVERIFY(nct::test::readAll(log).contains("Start-up/Wake-up Manager: /opt/none/one --from-logon"));
+    }
+
+    // Without a waiting entry and with "Always" off the program ends after the start;
+    // an entry of delay 0 still started.
+    void endsWhenNothingWaits()
+    {
+        nct::test::TempFolder root;
+        const QString config = root.file(u"config"_s);
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(nct::test::writeAll(config + u"/HKCU.reg"_s,
+                                    "Windows Registry Editor Version 5.00\n\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Vorn Soft\\Nocturo\\Shared\\Settings]\n\"Always\"=\"0\"\n\n"
+                                    + entry("zero", "1", "0") + entry("later", "0", "3")));
+        QProcess p;
+        p.setProcessEnvironment(environment(root));
+        p.start(qEnvironmentVariable("NOCTURO_BIN_DIR") + u"/nocturo"_s,
+                {u"--headless"_s, u"--simulate"_s, u"--config"_s, config, u"/Startup"_s});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupLogon)
+#include "tst_startup_logon.moc"
