@@ -208,9 +208,10 @@ private Q_SLOTS:
                            u"Download http://127.0.0.1:9/a.zip failed"_s}
             << (failed(u"Download http://127.0.0.1:9/a.zip"_s)
                 << u"red: Download - http://127.0.0.1:9/a.zip {failed} - The download directory does not exist"_s);
-        QTest::newRow("keyboard task, none can be sent yet")
+        QTest::newRow("keyboard task without its window")
             << u"Paste Text"_s << QString() << QStringList{u"keyboard"_s} << none
-            << QStringList{u"Paste Text failed"_s, u"Paste Text  failed"_s} << failed(u"Paste Text "_s);
+            << QStringList{u"Paste Text finds no window of \"\" - handled"_s, u"Paste Text  failed"_s}
+            << failed(u"Paste Text "_s);
         QTest::newRow("keyboard task") << u"Paste Text"_s << QString() << QStringList{u"keyboard"_s, u"keyboardPerformer"_s}
                                        << QStringList{u"keyboard: Paste Text"_s} << QStringList{u"Paste Text "_s}
                                        << ok(u"Paste Text "_s);

@@ -3,6 +3,7 @@
 // file, and one password box however many presses arrive while it is open.
 
 #include "EngineFixture.h"
+#include "app/Application.h"
 #include "core/TaskList.h"
 #include "platform/UserPrompt.h"
 #include "triggers/BindingEditor.h"
@@ -20,15 +21,14 @@ namespace {
 
 struct Fixture {
     test::EngineFixture f;
-    std::unique_ptr<HotKeys> hotKeys;
+    HotKeys *hotKeys = nullptr;   // the program's: registered at its start step
 
     explicit Fixture(const QByteArray &hotKeyIni = {})
     {
         if (!hotKeyIni.isEmpty())
             test::writeAll(f.configFile(u"HotKey.ini"_s), hotKeyIni);
         f.start();
-        hotKeys = std::make_unique<HotKeys>(*f.engine);
-        hotKeys->registerAll();
+        hotKeys = &f.app->hotKeys();
     }
     Engine &e() { return *f.engine; }
     QStringList registrations() const
@@ -120,9 +120,7 @@ private Q_SLOTS:
         test::writeAll(f.configFile(u"HotKey.ini"_s), "[Ctrl+Alt+H]\nTask=Beep\n"_ba);
         f.sim.fakes().keyInputUnavailable = u"a Wayland session"_s;
         f.start();
-        HotKeys hotKeys(*f.engine);
-        hotKeys.registerAll();
-        QVERIFY(hotKeys.registeredCodes().isEmpty());
+        QVERIFY(f.app->hotKeys().registeredCodes().isEmpty());
         QCOMPARE(f.logLines().filter(u"Hot keys and keyboard tasks are not available: a Wayland session"_s).size(), 1);
     }
 
@@ -149,7 +147,7 @@ private Q_SLOTS:
         QFETCH(quint32, key);
         QFETCH(QStringList, shown);
         Fixture x;
-        BindingEditor editor(x.e(), BindingEditor::Kind::HotKeys, x.hotKeys.get());
+        BindingEditor editor(x.e(), BindingEditor::Kind::HotKeys, x.hotKeys);
         QVERIFY(!editor.add(task, parameter, key));
         QCOMPARE(x.f.prompt.shown, shown);
         QVERIFY(editor.rows().isEmpty());
@@ -159,7 +157,7 @@ private Q_SLOTS:
     void dialogRulesOverRegistrations()
     {
         Fixture x("[Ctrl+Alt+H]\nTask=Beep\n[Ctrl+Alt+G]\nTask=Vanished Task\n"_ba);
-        BindingEditor editor(x.e(), BindingEditor::Kind::HotKeys, x.hotKeys.get());
+        BindingEditor editor(x.e(), BindingEditor::Kind::HotKeys, x.hotKeys);
         QCOMPARE(editor.rows().size(), 1);   // the vanished task's section is not shown
 
         // A parameter is dropped for a task that takes none, kept for the CD tasks.
