@@ -153,6 +153,26 @@ private Q_SLOTS:
         QVERIFY(!real.lastError().isEmpty());
     }
 
+    // A script's program file is its interpreter; its own short name is its file name.
+    void scriptKeepsItsOwnName()
+    {
+        nct::test::TempFolder dir;
+        const QString script = dir.file(u"probe.sh"_s);
+        QVERIFY(nct::test::writeAll(script, "#!/bin/sh\nread line\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcess probe;
+        probe.start(script, {});
+        QVERIFY(probe.waitForStarted());
+        platform::LinuxPlatform real;
+        const QList<platform::ProcessInfo> all = real.windows().processes();
+        const auto it = std::find_if(all.cbegin(), all.cend(), [&](const auto &p) { return p.pid == probe.processId(); });
+        QVERIFY(it != all.cend());
+        QCOMPARE(it->command, u"probe.sh"_s);
+        QVERIFY(it->name != u"probe.sh"_s);
+        probe.closeWriteChannel();
+        QVERIFY(probe.waitForFinished(10000));
+    }
+
     // This program, init, and nonsense ids are never signalled.
     void terminateRefuses_data()
     {

@@ -195,7 +195,9 @@ QList<ProcessInfo> LinuxWindowsAndProcesses::processes()
         ProcessInfo info;
         info.pid = pid;
         info.exePath = exeOf(pid);
-        info.name = info.exePath.isEmpty() ? commOf(pid) : QFileInfo(info.exePath).fileName();
+        // The process's own short name too: for a script the program file is its interpreter.
+        info.command = commOf(pid);
+        info.name = info.exePath.isEmpty() ? info.command : QFileInfo(info.exePath).fileName();
         if (info.name.isEmpty())
             continue;   // ended while we looked
         result << info;
