@@ -290,10 +290,12 @@ QList<TaskActions::Window> TaskActions::otherWindows()
     for (const platform::WindowInfo &w : wp.topLevelWindows(false)) {
         if (w.desktopShell || (w.pid != 0 && w.pid == own))
             continue;
-        const QString exe = w.pid > 0 ? wp.processExePath(w.pid) : QString();
+        // A window of another computer is closed, but its PID is not one of ours to end.
+        const qint64 pid = w.otherHost ? 0 : w.pid;
+        const QString exe = pid > 0 ? wp.processExePath(pid) : QString();
         if (!exe.isEmpty() && spared.contains(QFileInfo(exe).fileName(), Qt::CaseInsensitive))
             continue;
-        out.append({w.id, w.pid, w.title, exe});
+        out.append({w.id, pid, w.title, exe});
     }
     return out;
 }

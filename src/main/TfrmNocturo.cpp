@@ -14,6 +14,7 @@
 #include "main/Pictures.h"
 #include "main/TaskListView.h"
 #include "main/TfrmWarning.h"
+#include "managers/TfrmAppMan.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "remote/RemoteControl.h"
@@ -309,7 +310,7 @@ void TfrmNocturo::createActions()
         {"miSaveTasks", -1, "document-save", &TfrmNocturo::btnSaveClick},
         {"miLock", kImageLocked, nullptr, &TfrmNocturo::btnLockClick},
         {"miStartUp", -1, "system-run", nullptr},
-        {"miAppMan", -1, "applications-system", nullptr},
+        {"miApplicationManager", -1, "applications-system", &TfrmNocturo::btnAppManClick},
         {"miWakeUp", -1, "alarm-symbolic", nullptr},
         {"miExit", -1, "application-exit", &TfrmNocturo::exitProgram},
         {"miAddTask", -1, "list-add", &TfrmNocturo::btnSetClick},
@@ -410,7 +411,7 @@ void TfrmNocturo::createMenus()
     m_actions.insert(QStringLiteral("N8"), n8);
     add(m_miFile, "miLock");
     add(m_miFile, "miStartUp");
-    add(m_miFile, "miAppMan");
+    add(m_miFile, "miApplicationManager");
     add(m_miFile, "miWakeUp");
     m_miFile->addSeparator();
     add(m_miFile, "miExit");
@@ -466,7 +467,7 @@ void TfrmNocturo::createToolBar()
     const std::pair<const char *, const char *> buttons[] = {
         {"miLoadTasks", "btnLoad"},           {"miSaveTasks", "btnSave"},
         {nullptr, nullptr},
-        {"miStartUp", "btnStartUp"},          {"miAppMan", "btnAppMan"},
+        {"miStartUp", "btnStartUp"},          {"miApplicationManager", "btnAppMan"},
         {"miKeyboardTasks", "btnKeyboard"},   {"miHotKeys", "btnHotKeys"},
         {"miRemoteControlSettings", "btnRemote"},     {"miIdleTimeManager", "btnPowerSave"},
         {nullptr, nullptr},
@@ -572,7 +573,7 @@ void TfrmNocturo::applyTexts()
 
     const std::pair<const char *, int> captions[] = {
         {"miLoadTasks", slot::LoadTasks},         {"miSaveTasks", slot::SaveTasks},
-        {"miStartUp", slot::StartUpManager},      {"miAppMan", slot::ApplicationManager},
+        {"miStartUp", slot::StartUpManager},      {"miApplicationManager", slot::ApplicationManager},
         {"miWakeUp", slot::WakeUpManager},        {"miExit", slot::Exit},
         {"miAddTask", slot::AddTask},             {"miModifyTask", slot::ModifyTask},
         {"miRemoveTask", slot::RemoveTask},       {"miRemoveAll", slot::RemoveAll},
@@ -872,6 +873,15 @@ void TfrmNocturo::btnKeyboardClick()
     applyLockLook();
     TfrmKeyboard dialog(m_engine, this);
     connect(&dialog, &TfrmKeyboard::kindListChanged, this, &TfrmNocturo::refreshKindList);
+    dialog.exec();
+}
+
+void TfrmNocturo::btnAppManClick()
+{
+    if (!m_engine.passwordLock().pass(PasswordLock::ApplicationManager, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    applyLockLook();
+    TfrmAppMan dialog(m_engine, this);
     dialog.exec();
 }
 

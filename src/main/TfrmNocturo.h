@@ -114,6 +114,7 @@ private:
     void miCustomTasksClick();
     void btnKeyboardClick();
     void btnHotKeysClick();
+    void btnAppManClick();
     void btnRemoteClick();
     void miServersClick();
     void miClientsClick();

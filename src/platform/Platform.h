@@ -28,7 +28,23 @@ struct WindowInfo {
     qint64 pid = 0;        // 0 when unknown
     bool visible = true;
     bool desktopShell = false; // desktop, dock and panel windows: spared by "close all"
+    // The computer the window's program runs on (WM_CLIENT_MACHINE), empty when unset.
+    // A window of another computer has `otherHost` set and `pid` 0: its PID numbers a
+    // process of that computer, so it must never be looked up or signalled here.
+    QString clientMachine{};
+    bool otherHost{};
 };
+
+// Whether a window's WM_CLIENT_MACHINE names a computer other than `localHost` (compared
+// ignoring case; a fully qualified name matches its first label).
+inline bool isOtherHost(const QString &clientMachine, const QString &localHost)
+{
+    if (clientMachine.isEmpty() || localHost.isEmpty())
+        return false;
+    const auto firstLabel = [](const QString &name) { return name.section(QLatin1Char('.'), 0, 0); };
+    return clientMachine.compare(localHost, Qt::CaseInsensitive) != 0
+        && firstLabel(clientMachine).compare(firstLabel(localHost), Qt::CaseInsensitive) != 0;
+}
 
 struct ProcessInfo {
     qint64 pid = 0;
@@ -37,6 +53,9 @@ struct ProcessInfo {
     // The name the process gave itself (/proc/PID/comm, at most 15 characters): a
     // script's own name where exePath names its interpreter. Empty when unknown.
     QString command{};   // "{}": initialisers of the first three fields need not name it
+    // When it started (clock ticks after boot, /proc/PID/stat field 22); 0 when unknown.
+    // With the PID it names one process: a PID given again later has another start time.
+    quint64 startTime{};
 };
 
 // What GetSystemPowerStatus reported, with the same meaning of each field.
@@ -143,6 +162,18 @@ public:
     virtual bool processExists(qint64 pid) = 0;
     virtual bool terminateProcess(qint64 pid, bool kill) = 0;
     virtual qint64 ownPid() const = 0;
+    // One process as processes() lists it, with its start time; nullopt when there is none.
+    virtual std::optional<ProcessInfo> process(qint64 pid) = 0;
+    // Ends `pid` as terminateProcess() does, but only while it is still the process that
+    // started at `startTime`: a PID the system has given to another process since is
+    // left alone (false, with the reason in lastError()).
+    virtual bool terminateProcessStartedAt(qint64 pid, quint64 startTime, bool kill) = 0;
+    // Whether top-level windows can be listed (an X11 display answers). Without one (a
+    // Wayland session without X, or no display) displayProcesses() stands in for them.
+    virtual bool canListWindows() = 0;
+    // The current user's processes whose environment names a display (DISPLAY or
+    // WAYLAND_DISPLAY set and not empty): the programs of the desktop session.
+    virtual QList<ProcessInfo> displayProcesses() = 0;
 };
 
 class Launcher {

@@ -14,24 +14,52 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <dirent.h>
 
 namespace nct::platform {
 
 namespace {
 constexpr long kSourcePager = 2;   // EWMH: the request comes on behalf of the user
 
-QString procPath(qint64 pid, const char *entry)
+const QString kProc = QStringLiteral("/proc");
+
+QByteArray procFile(const QString &root, qint64 pid, const char *entry)
 {
-    return QStringLiteral("/proc/%1/").arg(pid) + QLatin1String(entry);
+    return QFile::encodeName(root + QLatin1Char('/') + QString::number(pid) + QLatin1Char('/')) + entry;
 }
 
-// The target of /proc/PID/exe; empty when the process is gone or not ours to read.
-QString exeOf(qint64 pid)
+// Up to `limit` bytes of a small file; empty when it cannot be read.
+QByteArray readSmall(const QByteArray &path, qsizetype limit)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes(limit, Qt::Uninitialized);
+    qsizetype used = 0;
+    while (used < limit) {
+        const ssize_t n = ::read(fd, bytes.data() + used, static_cast<size_t>(limit - used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        used += n;
+    }
+    ::close(fd);
+    bytes.truncate(used);
+    return bytes;
+}
+
+// The target of PID/exe; empty when the process is gone or not ours to read.
+QString exeOf(const QString &root, qint64 pid)
 {
     char buffer[PATH_MAX];
-    const QByteArray link = QFile::encodeName(procPath(pid, "exe"));
+    const QByteArray link = procFile(root, pid, "exe");
     const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
         return {};
@@ -42,12 +70,103 @@ QString exeOf(qint64 pid)
     return path;
 }
 
-QString commOf(qint64 pid)
+QString commOf(const QString &root, qint64 pid)
 {
-    QFile comm(procPath(pid, "comm"));
-    if (!comm.open(QIODevice::ReadOnly))
+    return QString::fromUtf8(readSmall(procFile(root, pid, "comm"), 64)).trimmed();
+}
+
+// Field 22 of the stat line. The name in field 2 may itself hold ") " and blanks, so the
+// fields are counted from its last ")".
+quint64 startTimeOf(const QString &root, qint64 pid)
+{
+    const QByteArray line = readSmall(procFile(root, pid, "stat"), 1024);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    constexpr int kStartTime = 22 - 3;   // the first field after the name is field 3
+    if (fields.size() <= kStartTime)
+        return 0;
+    bool ok = false;
+    const quint64 ticks = fields.at(kStartTime).toULongLong(&ok);
+    return ok ? ticks : 0;
+}
+
+// Whether PID/environ sets DISPLAY or WAYLAND_DISPLAY to something. Read in pieces, as
+// far as a fixed bound, so a huge environment costs bounded time and memory.
+bool namesDisplay(const QString &root, qint64 pid)
+{
+    const int fd = ::open(procFile(root, pid, "environ").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    enum class State { Name, Value, Skip } state = State::Name;
+    char name[16];
+    int length = 0;
+    char buffer[16384];
+    bool found = false;
+    qint64 total = 0;
+    constexpr qint64 kLimit = 8 * 1024 * 1024;
+    while (!found && total < kLimit) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += n;
+        for (ssize_t i = 0; i < n && !found; ++i) {
+            const char c = buffer[i];
+            if (c == '\0') {
+                state = State::Name;
+                length = 0;
+                continue;
+            }
+            switch (state) {
+            case State::Name:
+                if (c == '=') {
+                    const bool display = (length == 7 && std::memcmp(name, "DISPLAY", 7) == 0)
+                        || (length == 15 && std::memcmp(name, "WAYLAND_DISPLAY", 15) == 0);
+                    state = display ? State::Value : State::Skip;
+                } else if (length < static_cast<int>(sizeof name)) {
+                    name[length++] = c;
+                } else {
+                    state = State::Skip;
+                }
+                break;
+            case State::Value:
+                found = true;   // the first character of a value that is not empty
+                break;
+            case State::Skip:
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+// The name of the computer the window's program runs on; empty when unset.
+QString clientMachine(Display *d, Window window, Atom property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char *data = nullptr;
+    QString host;
+    if (XGetWindowProperty(d, window, property, 0, 64, False, AnyPropertyType, &type, &format, &count,
+                           &remaining, &data) == Success
+        && data && format == 8)
+        host = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
+    if (data)
+        XFree(data);
+    return host.trimmed();
+}
+
+QString localHostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
         return {};
-    return QString::fromUtf8(comm.readAll()).trimmed();
+    return QString::fromLocal8Bit(name);
 }
 
 bool hasProperty(Display *d, Window window, Atom property)
@@ -126,6 +245,8 @@ QList<WindowInfo> LinuxWindowsAndProcesses::topLevelWindows(bool visibleOnly)
     const unsigned long desktop = m_x11.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
     const unsigned long dock = m_x11.atom("_NET_WM_WINDOW_TYPE_DOCK");
     const unsigned long hidden = m_x11.atom("_NET_WM_STATE_HIDDEN");
+    const unsigned long machine = m_x11.atom("WM_CLIENT_MACHINE");
+    const QString localHost = localHostName();
     for (const unsigned long window : clientWindows()) {
         if (!ewmh.exists(window))
             continue;
@@ -137,6 +258,11 @@ QList<WindowInfo> LinuxWindowsAndProcesses::topLevelWindows(bool visibleOnly)
         const QList<unsigned long> types = ewmh.longs(window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
         info.desktopShell = types.contains(desktop) || types.contains(dock);
         info.visible = ewmh.viewable(window) && !ewmh.longs(window, "_NET_WM_STATE", XA_ATOM).contains(hidden);
+        info.clientMachine = clientMachine(m_x11.display(), window, machine);
+        if (isOtherHost(info.clientMachine, localHost)) {
+            info.otherHost = true;
+            info.pid = 0;   // a process of that computer, not of ours
+        }
         if (!visibleOnly || info.visible)
             result << info;
     }
@@ -194,9 +320,9 @@ QList<ProcessInfo> LinuxWindowsAndProcesses::processes()
             continue;
         ProcessInfo info;
         info.pid = pid;
-        info.exePath = exeOf(pid);
+        info.exePath = exeOf(kProc, pid);
         // The process's own short name too: for a script the program file is its interpreter.
-        info.command = commOf(pid);
+        info.command = commOf(kProc, pid);
         info.name = info.exePath.isEmpty() ? info.command : QFileInfo(info.exePath).fileName();
         if (info.name.isEmpty())
             continue;   // ended while we looked
@@ -207,7 +333,7 @@ QList<ProcessInfo> LinuxWindowsAndProcesses::processes()
 
 QString LinuxWindowsAndProcesses::processExePath(qint64 pid)
 {
-    return pid > 0 ? exeOf(pid) : QString();
+    return pid > 0 ? exeOf(kProc, pid) : QString();
 }
 
 // Running and not a zombie that only waits for its parent.
@@ -217,7 +343,7 @@ bool LinuxWindowsAndProcesses::processExists(qint64 pid)
         return false;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
         return false;
-    QFile stat(procPath(pid, "stat"));
+    QFile stat(QFile::decodeName(procFile(kProc, pid, "stat")));
     if (!stat.open(QIODevice::ReadOnly))
         return true;
     const QByteArray line = stat.readAll();
@@ -238,5 +364,99 @@ bool LinuxWindowsAndProcesses::terminateProcess(qint64 pid, bool kill)
 }
 
 qint64 LinuxWindowsAndProcesses::ownPid() const { return ::getpid(); }
+
+// The process is held by a pidfd while its start time is compared, so the signal reaches
+// the process that was compared even if it ends and its PID is given again meanwhile.
+bool LinuxWindowsAndProcesses::terminateProcessStartedAt(qint64 pid, quint64 startTime, bool kill)
+{
+    if (pid <= 1 || pid > INT_MAX)
+        return fail(QStringLiteral("Refused to end process %1").arg(pid));
+    if (pid == ownPid())
+        return fail(QStringLiteral("Refused to end this program's own process"));
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (fd < 0 && errno != ENOSYS)
+        return fail(QStringLiteral("Cannot end process %1: ").arg(pid) + QString::fromLocal8Bit(std::strerror(errno)));
+    if (startTime == 0 || readStartTime(kProc, pid) != startTime) {
+        if (fd >= 0)
+            ::close(fd);
+        return fail(QStringLiteral("Process %1 is no longer the one that was listed").arg(pid));
+    }
+    const int signal = kill ? SIGKILL : SIGTERM;
+    int result = 0;
+    if (fd >= 0) {
+        result = static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0));
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    } else {
+        result = ::kill(static_cast<pid_t>(pid), signal);   // a kernel without pidfds
+    }
+    if (result != 0)
+        return fail(QStringLiteral("Cannot end process %1: ").arg(pid) + QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
+}
+
+std::optional<ProcessInfo> LinuxWindowsAndProcesses::process(qint64 pid)
+{
+    return readProcess(kProc, pid);
+}
+
+bool LinuxWindowsAndProcesses::canListWindows()
+{
+    return m_x11.display() != nullptr;
+}
+
+QList<ProcessInfo> LinuxWindowsAndProcesses::displayProcesses()
+{
+    return readDisplayProcesses(kProc, ::getuid());
+}
+
+std::optional<ProcessInfo> LinuxWindowsAndProcesses::readProcess(const QString &procRoot, qint64 pid)
+{
+    if (pid <= 0 || pid > INT_MAX)
+        return std::nullopt;
+    ProcessInfo info;
+    info.pid = pid;
+    info.startTime = startTimeOf(procRoot, pid);
+    info.exePath = exeOf(procRoot, pid);
+    info.command = commOf(procRoot, pid);
+    info.name = info.exePath.isEmpty() ? info.command : QFileInfo(info.exePath).fileName();
+    if (info.name.isEmpty() && info.startTime == 0)
+        return std::nullopt;   // no such process (or it ended while we looked)
+    return info;
+}
+
+quint64 LinuxWindowsAndProcesses::readStartTime(const QString &procRoot, qint64 pid)
+{
+    return pid > 0 ? startTimeOf(procRoot, pid) : 0;
+}
+
+QList<ProcessInfo> LinuxWindowsAndProcesses::readDisplayProcesses(const QString &procRoot, uint uid)
+{
+    QList<ProcessInfo> result;
+    const QByteArray root = QFile::encodeName(procRoot);
+    DIR *dir = ::opendir(root.constData());
+    if (!dir)
+        return result;
+    while (const dirent *entry = ::readdir(dir)) {
+        char *end = nullptr;
+        errno = 0;
+        const long long pid = std::strtoll(entry->d_name, &end, 10);
+        if (errno != 0 || end == entry->d_name || *end != '\0' || pid <= 0 || pid > INT_MAX)
+            continue;
+        struct stat status {};
+        const QByteArray folder = root + '/' + QByteArray(entry->d_name);
+        if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+            || status.st_uid != uid)
+            continue;
+        if (!namesDisplay(procRoot, pid))
+            continue;
+        if (auto info = readProcess(procRoot, pid); info && !info->name.isEmpty())
+            result << *info;
+    }
+    ::closedir(dir);
+    std::sort(result.begin(), result.end(), [](const ProcessInfo &a, const ProcessInfo &b) { return a.pid < b.pid; });
+    return result;
+}
 
 } // namespace nct::platform

@@ -138,9 +138,15 @@ QString SimPlatform::keyInputUnavailable()
 QList<WindowInfo> SimPlatform::topLevelWindows(bool visibleOnly)
 {
     QList<WindowInfo> result;
-    for (const WindowInfo &w : std::as_const(m_fakes.windows))
-        if (!visibleOnly || w.visible)
-            result.append(w);
+    for (WindowInfo w : std::as_const(m_fakes.windows)) {
+        if (visibleOnly && !w.visible)
+            continue;
+        if (isOtherHost(w.clientMachine, m_fakes.computerName)) {
+            w.otherHost = true;
+            w.pid = 0;   // as the real platform reports a window of another computer
+        }
+        result.append(w);
+    }
     return result;
 }
 
@@ -176,6 +182,41 @@ bool SimPlatform::terminateProcess(qint64 pid, bool kill)
         m_fakes.windows.removeIf([&](const WindowInfo &w) { return w.pid == pid; });
     }
     return ok;
+}
+
+std::optional<ProcessInfo> SimPlatform::process(qint64 pid)
+{
+    for (const ProcessInfo &p : std::as_const(m_fakes.processes))
+        if (p.pid == pid)
+            return p;
+    return std::nullopt;
+}
+
+bool SimPlatform::terminateProcessStartedAt(qint64 pid, quint64 startTime, bool kill)
+{
+    if (pid <= 1 || pid == m_fakes.ownPid) {
+        setLastError(QStringLiteral("Refused to end process %1").arg(pid));
+        return false;
+    }
+    const auto p = process(pid);
+    if (!p) {
+        setLastError(QStringLiteral("No such process %1").arg(pid));
+        return false;
+    }
+    if (p->startTime != startTime) {   // fakes without a start time match each other
+        setLastError(QStringLiteral("Process %1 is no longer the one that was listed").arg(pid));
+        return false;
+    }
+    return terminateProcess(pid, kill);
+}
+
+QList<ProcessInfo> SimPlatform::displayProcesses()
+{
+    QList<ProcessInfo> result;
+    for (const ProcessInfo &p : std::as_const(m_fakes.processes))
+        if (m_fakes.displayPids.contains(p.pid))
+            result << p;
+    return result;
 }
 
 qint64 SimPlatform::startProgram(const QString &program, const QStringList &arguments,

@@ -50,6 +50,10 @@ public:
         QList<InterfaceAddress> interfaces{InterfaceAddress{QStringLiteral("127.0.0.1"), QString(), QString(), true, true}};
         QList<WindowInfo> windows;
         QList<ProcessInfo> processes;
+        // Whether windows can be listed (false: a Wayland session without X); then the
+        // processes of `displayPids` are the ones whose environment names a display.
+        bool windowList = true;
+        QList<qint64> displayPids;
         qint64 ownPid = 4242;
         quint32 idleSeconds = 0;
         PowerStatus powerStatus;
@@ -157,6 +161,12 @@ public:
     QString processExePath(qint64 pid) override;
     bool processExists(qint64 pid) override;
     bool terminateProcess(qint64 pid, bool kill) override;
+    std::optional<ProcessInfo> process(qint64 pid) override;
+    // Recorded as terminateProcess; a PID whose fake start time differs, or our own, is
+    // refused unrecorded, as the real platform sends nothing then.
+    bool terminateProcessStartedAt(qint64 pid, quint64 startTime, bool kill) override;
+    bool canListWindows() override { return m_fakes.windowList; }
+    QList<ProcessInfo> displayProcesses() override;
     qint64 ownPid() const override { return m_fakes.ownPid; }
 
     // Launcher
