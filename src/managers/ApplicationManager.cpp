@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QScopedValueRollback>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -30,9 +31,11 @@ void ApplicationManager::refresh()
     const qint64 own = wp.ownPid();
     m_rows.clear();
     // One row per name: a later window (or process) of a program already listed is skipped.
-    auto add = [this, own](AppRow row) {
-        if (std::any_of(m_rows.cbegin(), m_rows.cend(), [&row](const AppRow &r) { return r.name == row.name; }))
+    QSet<QString> names;
+    auto add = [this, own, &names](AppRow row) {
+        if (names.contains(row.name))
             return;
+        names.insert(row.name);
         row.own = row.pid > 0 && row.pid == own;
         m_rows << row;
     };
