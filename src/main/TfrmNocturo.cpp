@@ -15,6 +15,8 @@
 #include "main/TaskListView.h"
 #include "main/TfrmWarning.h"
 #include "managers/TfrmAppMan.h"
+#include "managers/TfrmStartUp.h"
+#include "managers/TfrmWakeUp.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "remote/RemoteControl.h"
@@ -309,9 +311,9 @@ void TfrmNocturo::createActions()
         {"miLoadTasks", -1, "document-open", &TfrmNocturo::btnLoadClick},
         {"miSaveTasks", -1, "document-save", &TfrmNocturo::btnSaveClick},
         {"miLock", kImageLocked, nullptr, &TfrmNocturo::btnLockClick},
-        {"miStartUp", -1, "system-run", nullptr},
+        {"miStartupManager", -1, "system-run", &TfrmNocturo::btnStartupClick},
         {"miApplicationManager", -1, "applications-system", &TfrmNocturo::btnAppManClick},
-        {"miWakeUp", -1, "alarm-symbolic", nullptr},
+        {"miWakeUpManager", -1, "alarm-symbolic", &TfrmNocturo::miWakeUpManagerClick},
         {"miExit", -1, "application-exit", &TfrmNocturo::exitProgram},
         {"miAddTask", -1, "list-add", &TfrmNocturo::btnSetClick},
         {"miModifyTask", -1, "document-edit", &TfrmNocturo::btnEditClick},
@@ -410,9 +412,9 @@ void TfrmNocturo::createMenus()
     n8->setObjectName(QStringLiteral("N8"));
     m_actions.insert(QStringLiteral("N8"), n8);
     add(m_miFile, "miLock");
-    add(m_miFile, "miStartUp");
+    add(m_miFile, "miStartupManager");
     add(m_miFile, "miApplicationManager");
-    add(m_miFile, "miWakeUp");
+    add(m_miFile, "miWakeUpManager");
     m_miFile->addSeparator();
     add(m_miFile, "miExit");
 
@@ -467,7 +469,7 @@ void TfrmNocturo::createToolBar()
     const std::pair<const char *, const char *> buttons[] = {
         {"miLoadTasks", "btnLoad"},           {"miSaveTasks", "btnSave"},
         {nullptr, nullptr},
-        {"miStartUp", "btnStartUp"},          {"miApplicationManager", "btnAppMan"},
+        {"miStartupManager", "btnStartup"},   {"miApplicationManager", "btnAppMan"},
         {"miKeyboardTasks", "btnKeyboard"},   {"miHotKeys", "btnHotKeys"},
         {"miRemoteControlSettings", "btnRemote"},     {"miIdleTimeManager", "btnPowerSave"},
         {nullptr, nullptr},
@@ -573,8 +575,8 @@ void TfrmNocturo::applyTexts()
 
     const std::pair<const char *, int> captions[] = {
         {"miLoadTasks", slot::LoadTasks},         {"miSaveTasks", slot::SaveTasks},
-        {"miStartUp", slot::StartUpManager},      {"miApplicationManager", slot::ApplicationManager},
-        {"miWakeUp", slot::WakeUpManager},        {"miExit", slot::Exit},
+        {"miStartupManager", slot::StartUpManager}, {"miApplicationManager", slot::ApplicationManager},
+        {"miWakeUpManager", slot::WakeUpManager},  {"miExit", slot::Exit},
         {"miAddTask", slot::AddTask},             {"miModifyTask", slot::ModifyTask},
         {"miRemoveTask", slot::RemoveTask},       {"miRemoveAll", slot::RemoveAll},
         {"miKeyboardTasks", slot::KeyboardTasks}, {"miCustomTasks", slot::CustomTasks},
@@ -883,6 +885,28 @@ void TfrmNocturo::btnAppManClick()
     applyLockLook();
     TfrmAppMan dialog(m_engine, this);
     dialog.exec();
+}
+
+void TfrmNocturo::btnStartupClick()
+{
+    if (!m_engine.passwordLock().pass(PasswordLock::StartUpManager, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    applyLockLook();
+    TfrmStartUp dialog(m_engine, this);
+    dialog.exec();
+}
+
+// Its Add and Modify put command lines into the parameter history: the box offers them.
+void TfrmNocturo::miWakeUpManagerClick()
+{
+    if (!m_engine.passwordLock().pass(PasswordLock::WakeupManager, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    applyLockLook();
+    {
+        TfrmWakeUp dialog(m_engine, this);
+        dialog.exec();
+    }
+    m_efParam->reloadHistory();
 }
 
 void TfrmNocturo::btnHotKeysClick()

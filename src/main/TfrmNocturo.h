@@ -114,6 +114,8 @@ private:
     void miCustomTasksClick();
     void btnKeyboardClick();
     void btnHotKeysClick();
+    void btnStartupClick();
+    void miWakeUpManagerClick();
     void btnAppManClick();
     void btnRemoteClick();
     void miServersClick();

@@ -225,6 +225,29 @@ bool StartupManager::add(const QString &filePath)
     return true;
 }
 
+void StartupManager::sortRows(QList<StartupRow> &rows, int column)
+{
+    const auto sortBy = [&rows](auto key) {
+        std::stable_sort(rows.begin(), rows.end(), [&key](const StartupRow &a, const StartupRow &b) { return key(a) < key(b); });
+    };
+    switch (column) {
+    case NameColumn:
+        sortBy([](const StartupRow &r) { return r.name; });
+        break;
+    case PathColumn:
+        sortBy([](const StartupRow &r) { return r.commandLine; });
+        break;
+    case ScopeColumn:
+        sortBy([](const StartupRow &r) { return r.scope == StartupScope::AllUsers ? 0 : 1; });
+        break;
+    case DelayColumn:
+        sortBy([](const StartupRow &r) { return r.delay; });
+        break;
+    default:
+        break;
+    }
+}
+
 QString StartupManager::execValueFor(const QString &commandLine)
 {
     QString c = commandLine.trimmed();

@@ -30,6 +30,9 @@ struct StartupRow {
 
 class StartupManager {
 public:
+    // Columns of the list, in the order shown.
+    enum Column { NameColumn, PathColumn, ScopeColumn, DelayColumn };
+
     // `machineStore` holds the all-users managed entries (HKEY_LOCAL_MACHINE).
     StartupManager(platform::Platform &platform, RegStore &userStore, RegStore &machineStore, const Log &log);
 
@@ -54,6 +57,10 @@ public:
     void remove(const QList<StartupRow> &rows);
     // A current-user plain entry named after the file (with its extension) starting it.
     bool add(const QString &filePath);
+
+    // A click on a column header, ascending only: name and command line by exact text,
+    // all users before the current user, the delay numerically.
+    static void sortRows(QList<StartupRow> &rows, int column);
 
     // The Exec= value written for a stored command line: the line itself when it already
     // is a well-formed value naming an existing program, else what the launch step would

@@ -84,10 +84,17 @@ ShellCommand TStartupThread::launchCommand(const QString &commandLine)
     return command;
 }
 
+bool TStartupThread::launchNow(platform::Launcher &launcher, const Log &log, const QString &commandLine)
+{
+    const QString c = commandLine.trimmed();
+    const bool ok = shellOpen(launcher, launchCommand(c));
+    log.write(QStringLiteral("Start-up/Wake-up Manager: ") + c + (ok ? QString() : QStringLiteral(" - Failed")));
+    return ok;
+}
+
 void TStartupThread::launch()
 {
-    const bool ok = shellOpen(m_launcher, launchCommand(m_commandLine));
-    m_log.write(QStringLiteral("Start-up/Wake-up Manager: ") + m_commandLine + (ok ? QString() : QStringLiteral(" - Failed")));
+    const bool ok = launchNow(m_launcher, m_log, m_commandLine);
     Q_EMIT launched(ok);
     deleteLater();
 }

@@ -33,6 +33,9 @@ public:
     // text after it, or the text before the last blank with the word after it, so that an
     // unquoted path with blanks still works. The folder is the program's when it exists.
     static ShellCommand launchCommand(const QString &commandLine);
+    // The launch step itself, at once: the command line started by launchCommand() and
+    // the log line above. The managers' Run starts its rows with it too.
+    static bool launchNow(platform::Launcher &launcher, const Log &log, const QString &commandLine);
 
 Q_SIGNALS:
     // On the main thread, right after the launch.
