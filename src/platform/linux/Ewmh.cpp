@@ -27,7 +27,7 @@ QList<unsigned long> Ewmh::longs(unsigned long window, const char *property, uns
     unsigned char *data = nullptr;
     const int status = XGetWindowProperty(d, window, m_x11.atom(property), 0, 1 << 16, False, type,
                                           &actualType, &format, &count, &remaining, &data);
-    m_x11.syncAndTakeError();
+    m_x11.takeError();
     if (status == Success && data && format == 32 && actualType == type) {
         // Xlib hands 32-bit items over as longs.
         const auto *items = reinterpret_cast<const unsigned long *>(data);
@@ -63,7 +63,7 @@ QString Ewmh::title(unsigned long window)
         title = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
     if (data)
         XFree(data);
-    m_x11.syncAndTakeError();
+    m_x11.takeError();
     if (!title.isEmpty())
         return title;
 
@@ -81,7 +81,7 @@ QString Ewmh::title(unsigned long window)
         }
         XFree(text.value);
     }
-    m_x11.syncAndTakeError();
+    m_x11.takeError();
     return title;
 }
 

@@ -29,15 +29,28 @@ constexpr long kSourcePager = 2;   // EWMH: the request comes on behalf of the u
 
 const QString kProc = QStringLiteral("/proc");
 
-QByteArray procFile(const QString &root, qint64 pid, const char *entry)
+// The process's folder, opened once so that its files are read without walking the path
+// again; -1 when the process is gone.
+int openProcessFolder(const QString &root, qint64 pid)
 {
-    return QFile::encodeName(root + QLatin1Char('/') + QString::number(pid) + QLatin1Char('/')) + entry;
+    const QByteArray path = QFile::encodeName(root) + '/' + QByteArray::number(pid);
+    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Up to `limit` bytes of a small file; empty when it cannot be read.
-QByteArray readSmall(const QByteArray &path, qsizetype limit)
+// Closes the folder when it goes out of scope.
+struct FolderHandle {
+    int fd;
+    ~FolderHandle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Up to `limit` bytes of a small file of the folder; empty when it cannot be read.
+QByteArray readSmall(int folder, const char *name, qsizetype limit)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     QByteArray bytes(limit, Qt::Uninitialized);
@@ -49,18 +62,19 @@ QByteArray readSmall(const QByteArray &path, qsizetype limit)
         if (n <= 0)
             break;
         used += n;
+        if (used < limit)
+            break;   // these files come whole in one read: a short read was the end
     }
     ::close(fd);
     bytes.truncate(used);
     return bytes;
 }
 
-// The target of PID/exe; empty when the process is gone or not ours to read.
-QString exeOf(const QString &root, qint64 pid)
+// The target of exe; empty when the process is gone or not ours to read.
+QString exeAt(int folder)
 {
     char buffer[PATH_MAX];
-    const QByteArray link = procFile(root, pid, "exe");
-    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
+    const ssize_t n = ::readlinkat(folder, "exe", buffer, sizeof buffer);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
         return {};
     QString path = QFile::decodeName(QByteArray(buffer, n));
@@ -70,16 +84,16 @@ QString exeOf(const QString &root, qint64 pid)
     return path;
 }
 
-QString commOf(const QString &root, qint64 pid)
+QString commAt(int folder)
 {
-    return QString::fromUtf8(readSmall(procFile(root, pid, "comm"), 64)).trimmed();
+    return QString::fromUtf8(readSmall(folder, "comm", 64)).trimmed();
 }
 
 // Field 22 of the stat line. The name in field 2 may itself hold ") " and blanks, so the
 // fields are counted from its last ")".
-quint64 startTimeOf(const QString &root, qint64 pid)
+quint64 startTimeAt(int folder)
 {
-    const QByteArray line = readSmall(procFile(root, pid, "stat"), 1024);
+    const QByteArray line = readSmall(folder, "stat", 1024);
     const qsizetype close = line.lastIndexOf(')');
     if (close < 0)
         return 0;
@@ -92,11 +106,23 @@ quint64 startTimeOf(const QString &root, qint64 pid)
     return ok ? ticks : 0;
 }
 
-// Whether PID/environ sets DISPLAY or WAYLAND_DISPLAY to something. Read in pieces, as
-// far as a fixed bound, so a huge environment costs bounded time and memory.
-bool namesDisplay(const QString &root, qint64 pid)
+QString exeOf(const QString &root, qint64 pid)
 {
-    const int fd = ::open(procFile(root, pid, "environ").constData(), O_RDONLY | O_CLOEXEC);
+    const FolderHandle folder{openProcessFolder(root, pid)};
+    return folder.fd < 0 ? QString() : exeAt(folder.fd);
+}
+
+QString commOf(const QString &root, qint64 pid)
+{
+    const FolderHandle folder{openProcessFolder(root, pid)};
+    return folder.fd < 0 ? QString() : commAt(folder.fd);
+}
+
+// Whether environ sets DISPLAY or WAYLAND_DISPLAY to something. Read in pieces, as far
+// as a fixed bound, so a huge environment costs bounded time and memory.
+bool namesDisplayAt(int folder)
+{
+    const int fd = ::openat(folder, "environ", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     enum class State { Name, Value, Skip } state = State::Name;
@@ -142,6 +168,19 @@ bool namesDisplay(const QString &root, qint64 pid)
     }
     ::close(fd);
     return found;
+}
+
+std::optional<ProcessInfo> processAt(int folder, qint64 pid)
+{
+    ProcessInfo info;
+    info.pid = pid;
+    info.startTime = startTimeAt(folder);
+    info.exePath = exeAt(folder);
+    info.command = commAt(folder);
+    info.name = info.exePath.isEmpty() ? info.command : QFileInfo(info.exePath).fileName();
+    if (info.name.isEmpty() && info.startTime == 0)
+        return std::nullopt;   // no such process (or it ended while we looked)
+    return info;
 }
 
 // The name of the computer the window's program runs on; empty when unset.
@@ -247,8 +286,12 @@ QList<WindowInfo> LinuxWindowsAndProcesses::topLevelWindows(bool visibleOnly)
     const unsigned long hidden = m_x11.atom("_NET_WM_STATE_HIDDEN");
     const unsigned long machine = m_x11.atom("WM_CLIENT_MACHINE");
     const QString localHost = localHostName();
+    Display *d = m_x11.display();
     for (const unsigned long window : clientWindows()) {
-        if (!ewmh.exists(window))
+        // One look at the attributes says both whether it still exists and whether it shows.
+        XWindowAttributes attributes;
+        const Status found = XGetWindowAttributes(d, window, &attributes);
+        if (m_x11.takeError() != 0 || !found)
             continue;
         WindowInfo info;
         info.id = window;
@@ -257,8 +300,9 @@ QList<WindowInfo> LinuxWindowsAndProcesses::topLevelWindows(bool visibleOnly)
         info.pid = pid.isEmpty() ? 0 : static_cast<qint64>(pid.first());
         const QList<unsigned long> types = ewmh.longs(window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
         info.desktopShell = types.contains(desktop) || types.contains(dock);
-        info.visible = ewmh.viewable(window) && !ewmh.longs(window, "_NET_WM_STATE", XA_ATOM).contains(hidden);
-        info.clientMachine = clientMachine(m_x11.display(), window, machine);
+        info.visible = attributes.map_state == IsViewable
+            && !ewmh.longs(window, "_NET_WM_STATE", XA_ATOM).contains(hidden);
+        info.clientMachine = clientMachine(d, window, machine);
         if (isOtherHost(info.clientMachine, localHost)) {
             info.otherHost = true;
             info.pid = 0;   // a process of that computer, not of ours
@@ -343,7 +387,7 @@ bool LinuxWindowsAndProcesses::processExists(qint64 pid)
         return false;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
         return false;
-    QFile stat(QFile::decodeName(procFile(kProc, pid, "stat")));
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return true;
     const QByteArray line = stat.readAll();
@@ -415,43 +459,38 @@ std::optional<ProcessInfo> LinuxWindowsAndProcesses::readProcess(const QString &
 {
     if (pid <= 0 || pid > INT_MAX)
         return std::nullopt;
-    ProcessInfo info;
-    info.pid = pid;
-    info.startTime = startTimeOf(procRoot, pid);
-    info.exePath = exeOf(procRoot, pid);
-    info.command = commOf(procRoot, pid);
-    info.name = info.exePath.isEmpty() ? info.command : QFileInfo(info.exePath).fileName();
-    if (info.name.isEmpty() && info.startTime == 0)
-        return std::nullopt;   // no such process (or it ended while we looked)
-    return info;
+    const FolderHandle folder{openProcessFolder(procRoot, pid)};
+    return folder.fd < 0 ? std::nullopt : processAt(folder.fd, pid);
 }
 
 quint64 LinuxWindowsAndProcesses::readStartTime(const QString &procRoot, qint64 pid)
 {
-    return pid > 0 ? startTimeOf(procRoot, pid) : 0;
+    if (pid <= 0 || pid > INT_MAX)
+        return 0;
+    const FolderHandle folder{openProcessFolder(procRoot, pid)};
+    return folder.fd < 0 ? 0 : startTimeAt(folder.fd);
 }
 
 QList<ProcessInfo> LinuxWindowsAndProcesses::readDisplayProcesses(const QString &procRoot, uint uid)
 {
     QList<ProcessInfo> result;
-    const QByteArray root = QFile::encodeName(procRoot);
-    DIR *dir = ::opendir(root.constData());
+    DIR *dir = ::opendir(QFile::encodeName(procRoot).constData());
     if (!dir)
         return result;
+    const int root = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
         char *end = nullptr;
         errno = 0;
         const long long pid = std::strtoll(entry->d_name, &end, 10);
         if (errno != 0 || end == entry->d_name || *end != '\0' || pid <= 0 || pid > INT_MAX)
             continue;
+        const FolderHandle folder{::openat(root, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
         struct stat status {};
-        const QByteArray folder = root + '/' + QByteArray(entry->d_name);
-        if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode)
-            || status.st_uid != uid)
+        if (folder.fd < 0 || ::fstat(folder.fd, &status) != 0 || status.st_uid != uid)
             continue;
-        if (!namesDisplay(procRoot, pid))
+        if (!namesDisplayAt(folder.fd))
             continue;
-        if (auto info = readProcess(procRoot, pid); info && !info->name.isEmpty())
+        if (auto info = processAt(folder.fd, pid); info && !info->name.isEmpty())
             result << *info;
     }
     ::closedir(dir);

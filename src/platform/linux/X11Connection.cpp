@@ -174,6 +174,15 @@ int X11Connection::syncAndTakeError()
     return it == errors.end() ? 0 : std::exchange(*it, 0);
 }
 
+int X11Connection::takeError()
+{
+    if (!m_display)
+        return 0;
+    auto &errors = pendingErrors();
+    const auto it = errors.find(m_display);
+    return it == errors.end() ? 0 : std::exchange(*it, 0);
+}
+
 void X11Connection::flush()
 {
     if (m_display)

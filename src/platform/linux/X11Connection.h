@@ -43,6 +43,9 @@ public:
     // Waits until the server has handled every request sent so far; returns the X error
     // code of the first failed request since the last call (0 when all succeeded).
     int syncAndTakeError();
+    // The same without the wait, right after a request that has a reply: the reply came
+    // after the server handled every earlier request, and Xlib has seen their errors.
+    int takeError();
     void flush();
     // The server connection broke (called from Xlib's I/O error path).
     void markLost();
