@@ -381,12 +381,15 @@ private Q_SLOTS:
                          {3, u"Service"_s, 300, false, false},
                          {4, u"Editor"_s, 500, true, false},
                          {5, u"Viewer"_s, 600, true, false},
-                         {6, u"Viewer 2"_s, 600, true, false}};
+                         {6, u"Viewer 2"_s, 600, true, false},
+                         // Another computer's window: closed, but its PID names none of ours.
+                         {7, u"Remote"_s, 700, true, false, u"faraway"_s}};
         fakes.processes = {{100, u"/usr/bin/plasmashell"_s, u"plasmashell"_s},
                            {own, u"/opt/nocturo/nocturo"_s, u"nocturo"_s},
                            {300, u"/usr/sbin/nctservice"_s, u"nctservice"_s},
                            {500, u"/usr/bin/editor"_s, u"editor"_s},
-                           {600, u"/usr/bin/viewer"_s, u"viewer"_s}};
+                           {600, u"/usr/bin/viewer"_s, u"viewer"_s},
+                           {700, u"/usr/bin/stubborn"_s, u"stubborn"_s}};
         // The editor quits on its own once asked; the viewer does not.
         QTimer::singleShot(300, &a.e(), [&fakes] {
             fakes.processes.removeIf([](const platform::ProcessInfo &p) { return p.pid == 500; });
@@ -396,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(a.actions().perform(u"Close Application"_s, u"*"_s));
         QVERIFY(waited.elapsed() >= 900);
         QCOMPARE(a.observed(), (QStringList{u"closeWindow(4)"_s, u"closeWindow(5)"_s, u"closeWindow(6)"_s,
-                                            u"terminateProcess(600, false)"_s}));
+                                            u"closeWindow(7)"_s, u"terminateProcess(600, false)"_s}));
         QCOMPARE(a.endRequests, QStringList{});
     }
 
