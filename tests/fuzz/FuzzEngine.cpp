@@ -77,7 +77,7 @@ void EngineHarness::reset()
 {
     Parts &p = *m_parts;
     p.engine->tasks().clear();
-    for (const char *name : {"CustomTasks.ini", "Keyboard.ini", "nct.log", "Nocturo.cfg", "History.txt"})
+    for (const char *name : {"CustomTasks.ini", "Keyboard.ini", "HotKey.ini", "nct.log", "Nocturo.cfg", "History.txt"})
         QFile::remove(configFile(QString::fromLatin1(name)));
     QDir config(p.config);
     for (const QString &name : config.entryList({QStringLiteral("*.damaged*")}, QDir::Files))

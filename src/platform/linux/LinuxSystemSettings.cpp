@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxSystemSettings.h"
 
+#include "platform/linux/DesktopEntryFile.h"
+
 #include "util/AtomicFile.h"
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -16,138 +17,12 @@ namespace nct::platform {
 namespace {
 
 const QString kSuffix = QStringLiteral(".desktop");
-const QByteArray kGroup = "[Desktop Entry]";
 const QByteArray kHidden = "Hidden";
 const QByteArray kMarker = "X-Nocturo-Managed";
 
-// One autostart file held as its lines, so that a change touches only the lines it means
-// and every other byte stays as it was.
-class DesktopFile {
-public:
-    // Reads and checks the file; false with `error` set when it is no entry we can edit.
-    bool load(const QString &path, QString *error)
-    {
-        const QFileInfo info(path);
-        if (!info.isFile())
-            return fail(error, QStringLiteral("not a file"));
-        if (info.size() > LinuxSystemSettings::kMaxEntrySize)
-            return fail(error, QStringLiteral("too big for an autostart entry"));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(error, file.errorString());
-        return parse(file.read(LinuxSystemSettings::kMaxEntrySize + 1), error);
-    }
-
-    bool parse(const QByteArray &bytes, QString *error)
-    {
-        if (bytes.size() > LinuxSystemSettings::kMaxEntrySize)
-            return fail(error, QStringLiteral("too big for an autostart entry"));
-        if (bytes.contains('\0'))
-            return fail(error, QStringLiteral("binary data"));
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)QString(utf8.decode(bytes));
-        if (utf8.hasError())
-            return fail(error, QStringLiteral("not UTF-8 text"));
-        m_lines = bytes.split('\n');
-        m_finalNewline = bytes.endsWith('\n');
-        if (m_finalNewline)
-            m_lines.removeLast();
-        m_start = -1;
-        for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            if (!isGroupHeader(m_lines[i]))
-                continue;
-            if (m_start >= 0) {
-                m_end = i;
-                break;
-            }
-            if (m_lines[i].trimmed() == kGroup) {
-                m_start = i;
-                m_end = m_lines.size();
-            }
-        }
-        if (m_start < 0)
-            return fail(error, QStringLiteral("no [Desktop Entry] group"));
-        return true;
-    }
-
-    // A new file: the least an autostart entry needs.
-    void create(const QString &name)
-    {
-        m_lines = {kGroup, "Type=Application", "Name=" + name.toUtf8()};
-        m_finalNewline = true;
-        m_start = 0;
-        m_end = m_lines.size();
-    }
-
-    std::optional<QByteArray> value(const QByteArray &key) const
-    {
-        const qsizetype line = find(key);
-        if (line < 0)
-            return std::nullopt;
-        return m_lines[line].mid(m_lines[line].indexOf('=') + 1).trimmed();
-    }
-    bool isTrue(const QByteArray &key) const { return value(key).value_or(QByteArray()) == "true"; }
-
-    // Replaces the key's line, or adds one at the end of the group; a line that already
-    // holds the value is left as it is.
-    void set(const QByteArray &key, const QByteArray &text)
-    {
-        const qsizetype line = find(key);
-        if (line >= 0) {
-            if (value(key) != text)
-                m_lines[line] = key + '=' + text;
-            return;
-        }
-        qsizetype at = m_end;
-        while (at > m_start + 1 && m_lines[at - 1].trimmed().isEmpty())
-            --at;
-        m_lines.insert(at, key + '=' + text);
-        ++m_end;
-    }
-
-    void remove(const QByteArray &key)
-    {
-        for (qsizetype line; (line = find(key)) >= 0; --m_end)
-            m_lines.removeAt(line);
-    }
-
-    QByteArray bytes() const
-    {
-        QByteArray out = m_lines.join('\n');
-        if (m_finalNewline)
-            out += '\n';
-        return out;
-    }
-
-private:
-    static bool fail(QString *error, const QString &why)
-    {
-        if (error)
-            *error = why;
-        return false;
-    }
-    static bool isGroupHeader(const QByteArray &line) { return line.trimmed().startsWith('['); }
-
-    qsizetype find(const QByteArray &key) const
-    {
-        for (qsizetype i = m_start + 1; i < m_end; ++i) {
-            const QByteArray &line = m_lines[i];
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0 && !line.trimmed().startsWith('#') && line.left(equals).trimmed() == key)
-                return i;
-        }
-        return -1;
-    }
-
-    QList<QByteArray> m_lines;
-    bool m_finalNewline = true;
-    qsizetype m_start = -1;
-    qsizetype m_end = -1;
-};
-
 // The command line of an entry that starts at logon, else nothing (`why` says why not
 // when the file is no usable entry at all).
-std::optional<QString> startingCommand(const DesktopFile &file, QString *why)
+std::optional<QString> startingCommand(const DesktopEntryFile &file, QString *why)
 {
     if (file.isTrue(kHidden))
         return std::nullopt;
@@ -205,7 +80,7 @@ QList<StartupEntry> LinuxSystemSettings::runEntries(bool allUsers, QStringList *
         const QString name = fileName.chopped(kSuffix.size());
         if (name.isEmpty() || shadowing.contains(fileName))
             continue;
-        DesktopFile file;
+        DesktopEntryFile file;
         QString why;
         std::optional<QString> command;
         if (file.load(folder.filePath(fileName), &why))
@@ -221,7 +96,7 @@ QList<StartupEntry> LinuxSystemSettings::runEntries(bool allUsers, QStringList *
 std::optional<QString> LinuxSystemSettings::runEntry(bool allUsers, const QString &name)
 {
     const QString path = entryPath(allUsers, name);
-    DesktopFile file;
+    DesktopEntryFile file;
     QString why;
     if (path.isEmpty() || !file.load(path, &why))
         return std::nullopt;
@@ -232,7 +107,7 @@ namespace {
 // Loads `path` for a change: it is missing, or an entry, or no entry we may change (the
 // reason in `error`).
 enum class Loaded { Ok, Missing, Refused };
-Loaded loadForChange(const QString &path, DesktopFile &file, QString *error)
+Loaded loadForChange(const QString &path, DesktopEntryFile &file, QString *error)
 {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return Loaded::Missing;
@@ -268,7 +143,7 @@ bool LinuxSystemSettings::setRunEntry(bool allUsers, const QString &name, const 
         m_owner.setLastError(QStringLiteral("A command line of an autostart entry holds no line break"));
         return false;
     }
-    DesktopFile file;
+    DesktopEntryFile file;
     QString error;
     switch (loadForChange(path, file, &error)) {
     case Loaded::Refused:
@@ -309,7 +184,7 @@ bool LinuxSystemSettings::hideRunEntry(bool allUsers, const QString &name)
     const QString path = entryPath(allUsers, name);
     if (path.isEmpty())
         return false;
-    DesktopFile file;
+    DesktopEntryFile file;
     QString error;
     switch (loadForChange(path, file, &error)) {
     case Loaded::Missing:
@@ -332,7 +207,7 @@ bool LinuxSystemSettings::removeHiddenRunEntry(bool allUsers, const QString &nam
     const QString path = entryPath(allUsers, name);
     if (path.isEmpty())
         return false;
-    DesktopFile file;
+    DesktopEntryFile file;
     QString error;
     if (loadForChange(path, file, &error) != Loaded::Ok || !file.isTrue(kMarker))
         return true;   // nothing of ours

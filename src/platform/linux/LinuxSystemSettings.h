@@ -12,9 +12,6 @@ class LinuxSystemSettings final : public SystemSettings {
 public:
     explicit LinuxSystemSettings(Platform &owner) : m_owner(owner) {}
 
-    // Autostart entries are small; a bigger file is no entry.
-    static constexpr qint64 kMaxEntrySize = 256 * 1024;
-
     QList<StartupEntry> runEntries(bool allUsers, QStringList *skipped = nullptr) override;
     std::optional<QString> runEntry(bool allUsers, const QString &name) override;
     bool setRunEntry(bool allUsers, const QString &name, const QString &commandLine) override;
