@@ -130,14 +130,15 @@ private Q_SLOTS:
         QCOMPARE(test::readAll(path), content);
     }
 
-    // Unchecking and checking again through the start-up manager leaves the file as it was.
+    // Unchecking and checking again through the start-up manager leaves the file as it was
+    // (its Exec= names a program every system has, so the value is kept as written).
     void uncheckAndCheckKeepTheFile()
     {
         Folders f;
         test::TempFolder config;
         platform::LinuxPlatform real;
         const QByteArray original = "[Desktop Entry]\r\nName=Editor\nName[de]=Bearbeiter\nIcon=accessories-text-editor\n"
-                                    "Type=Application\nExec=editor --tray %U\nOnlyShowIn=GNOME;KDE;\n\n"
+                                    "Type=Application\nExec=sh --tray %U\nOnlyShowIn=GNOME;KDE;\n\n"
                                     "[Desktop Action new]\nName=New\nExec=editor --new\n";
         const QString path = f.userFile(u"editor.desktop"_s);
         QVERIFY(test::writeAll(path, original));
@@ -152,7 +153,7 @@ private Q_SLOTS:
         const QByteArray hidden = test::readAll(path);
         QVERIFY(hidden.contains("OnlyShowIn=GNOME;KDE;\nHidden=true\nX-Nocturo-Managed=true\n\n[Desktop Action new]"));
         rows = manager.rows();
-        QCOMPARE(rows, (QList<StartupRow>{{u"editor"_s, u"editor --tray %U"_s, StartupScope::CurrentUser,
+        QCOMPARE(rows, (QList<StartupRow>{{u"editor"_s, u"sh --tray %U"_s, StartupScope::CurrentUser,
                                            StartupKind::Managed, 0, false}}));
         manager.setChecked(rows[0], true);
         QCOMPARE(test::readAll(path), original);
