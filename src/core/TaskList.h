@@ -72,6 +72,8 @@ public:
     quint32 remainingInterval(const Task &task, qint64 nowMs) const;
     // Puts the entries in due order, soonest first.
     void sort();
+    // The model's own sort by a column does nothing: the list keeps its due order.
+    using QAbstractItemModel::sort;
     // Marks the Remaining column as changed, for views to fetch what they show.
     void refreshRemaining();
     // Recomputes the due instant of every task from its timer after a resume, so that a
