@@ -2,6 +2,7 @@
 
 #include "control/CustomTaskEditor.h"
 #include "core/Engine.h"
+#include "main/DialogButton.h"
 #include "main/Pictures.h"
 #include "settings/LanguageSlots.h"
 
@@ -20,15 +21,6 @@
 namespace nct {
 
 namespace {
-
-QPushButton *button(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setToolTip(text);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLineEdit *field(const QString &objectName, const QString &hint, QWidget *parent)
 {
@@ -54,10 +46,10 @@ TfrmCustomEvents::TfrmCustomEvents(Engine &engine, QWidget *parent)
     m_efName = field(QStringLiteral("efName"), name, this);
     m_efDll = field(QStringLiteral("efDll"), dll, this);
     m_efMethod = field(QStringLiteral("efMethod"), method, this);
-    QPushButton *browse = button(QStringLiteral("btnBrowse"), texts.text(slot::Browse), this);
-    QPushButton *add = button(QStringLiteral("btnAdd"), texts.text(slot::Add), this);
-    QPushButton *modify = button(QStringLiteral("btnModify"), texts.text(slot::Modify), this);
-    QPushButton *remove = button(QStringLiteral("btnRemove"), texts.text(slot::Remove), this);
+    QPushButton *browse = gui::button(QStringLiteral("btnBrowse"), texts.text(slot::Browse), this);
+    QPushButton *add = gui::button(QStringLiteral("btnAdd"), texts.text(slot::Add), this);
+    QPushButton *modify = gui::button(QStringLiteral("btnModify"), texts.text(slot::Modify), this);
+    QPushButton *remove = gui::button(QStringLiteral("btnRemove"), texts.text(slot::Remove), this);
 
     m_lvTask = new QTreeWidget(this);
     m_lvTask->setObjectName(QStringLiteral("lvTask"));

@@ -1,6 +1,7 @@
 #include "managers/TfrmStartUp.h"
 
 #include "core/Engine.h"
+#include "main/DialogButton.h"
 #include "main/HelpTopic.h"
 #include "managers/ProgramIcon.h"
 #include "managers/StartupThread.h"
@@ -32,15 +33,6 @@ namespace {
 
 constexpr int kHelpTopic = 1008;
 constexpr int kRowRole = Qt::UserRole;   // the row's place in m_rows
-
-QPushButton *button(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setToolTip(text);
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -81,10 +73,10 @@ TfrmStartUp::TfrmStartUp(Engine &engine, QWidget *parent)
     m_miAppRemove->setObjectName(QStringLiteral("miAppRemove"));
     m_miAppRemove->setToolTip(texts.text(slot::Remove));
 
-    QPushButton *add = button(QStringLiteral("btnAdd"), texts.text(slot::Add), this);
-    QPushButton *remove = button(QStringLiteral("btnRemove"), texts.text(slot::Remove), this);
-    QPushButton *refresh = button(QStringLiteral("btnRefresh"), texts.text(slot::Refresh), this);
-    QPushButton *setDelay = button(QStringLiteral("btnSetDelay"), texts.text(slot::SetDelay), this);
+    QPushButton *add = gui::button(QStringLiteral("btnAdd"), texts.text(slot::Add), this);
+    QPushButton *remove = gui::button(QStringLiteral("btnRemove"), texts.text(slot::Remove), this);
+    QPushButton *refresh = gui::button(QStringLiteral("btnRefresh"), texts.text(slot::Refresh), this);
+    QPushButton *setDelay = gui::button(QStringLiteral("btnSetDelay"), texts.text(slot::SetDelay), this);
     m_efDelay = new QLineEdit(QStringLiteral("0"), this);
     m_efDelay->setObjectName(QStringLiteral("efDelay"));
     m_efDelay->setToolTip(texts.text(slot::Seconds));
@@ -133,7 +125,7 @@ void TfrmStartUp::showRows()
     for (int i = 0; i < m_rows.size(); ++i) {
         auto *item = new QTreeWidgetItem(m_lvApp);
         item->setData(StartupManager::NameColumn, kRowRole, i);
-        item->setIcon(StartupManager::NameColumn, gui::programIcon(m_rows[i].commandLine));
+        item->setIcon(StartupManager::NameColumn, gui::programIcon(m_rows[i].commandLine, m_rows[i].icon));
         item->setTextAlignment(StartupManager::DelayColumn, Qt::AlignRight | Qt::AlignVCenter);
         // All users' rows that the version rule keeps as they are: grey, and their check
         // mark cannot be changed (Remove and Run still take them).

@@ -1,6 +1,7 @@
 #include "managers/TfrmWakeUp.h"
 
 #include "core/Engine.h"
+#include "main/DialogButton.h"
 #include "main/HelpTopic.h"
 #include "main/ParameterBox.h"
 #include "managers/ProgramIcon.h"
@@ -30,15 +31,6 @@ namespace {
 constexpr int kHelpTopic = 1013;
 constexpr int kRowRole = Qt::UserRole;   // the row's place in m_rows
 
-QPushButton *button(const QString &objectName, const QString &text, const QString &hint, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 TfrmWakeUp::TfrmWakeUp(Engine &engine, QWidget *parent)
@@ -61,10 +53,10 @@ TfrmWakeUp::TfrmWakeUp(Engine &engine, QWidget *parent)
     m_efDelay->setMaxLength(10);
     m_efDelay->setAlignment(Qt::AlignRight);
     m_efDelay->setMaximumWidth(90);
-    QPushButton *browse = button(QStringLiteral("btnBrowse"), texts.text(slot::Browse), texts.text(slot::Browse), this);
-    QPushButton *add = button(QStringLiteral("btnAdd"), texts.text(slot::Add), texts.text(slot::Add), this);
-    QPushButton *modify = button(QStringLiteral("btnModify"), texts.text(slot::Modify), texts.text(slot::Modify), this);
-    QPushButton *remove = button(QStringLiteral("btnRemove"), texts.text(slot::Remove), texts.text(slot::Remove), this);
+    QPushButton *browse = gui::button(QStringLiteral("btnBrowse"), texts.text(slot::Browse), this);
+    QPushButton *add = gui::button(QStringLiteral("btnAdd"), texts.text(slot::Add), this);
+    QPushButton *modify = gui::button(QStringLiteral("btnModify"), texts.text(slot::Modify), this);
+    QPushButton *remove = gui::button(QStringLiteral("btnRemove"), texts.text(slot::Remove), this);
 
     auto *gbApp = new QGroupBox(texts.text(slot::Applications), this);
     gbApp->setObjectName(QStringLiteral("gbApp"));

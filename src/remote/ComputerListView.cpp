@@ -6,6 +6,7 @@
 
 #include <QAction>
 
+#include "main/DialogButton.h"
 #include "main/Pictures.h"
 #include "util/IpText.h"
 
@@ -42,15 +43,6 @@ QLineEdit *addressField(const QString &objectName, const QString &hint, QWidget 
     e->setMaxLength(15);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,15}")), e));
     return e;
-}
-
-QPushButton *button(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setToolTip(text);
-    b->setAutoDefault(false);
-    return b;
 }
 
 QAction *menuItem(QMenu *menu, const QString &objectName, const QString &text)

@@ -19,8 +19,6 @@ namespace nct::gui {
 QLineEdit *addressField(const QString &objectName, const QString &hint, QWidget *parent);
 // An entry field that turns what is typed into upper case.
 QLineEdit *upperCaseField(const QString &objectName, const QString &hint, int maxLength, QWidget *parent);
-// A push button named for the tests, its caption as its hint; Enter never presses it.
-QPushButton *button(const QString &objectName, const QString &text, QWidget *parent);
 // A pop-up menu item named for the tests.
 QAction *menuItem(QMenu *menu, const QString &objectName, const QString &text);
 

@@ -1,6 +1,7 @@
 #include "remote/TfrmRemoteOptions.h"
 
 #include "core/Engine.h"
+#include "main/DialogButton.h"
 #include "remote/ComputerListView.h"
 #include "remote/RemoteControl.h"
 #include "remote/RemoteListEditor.h"

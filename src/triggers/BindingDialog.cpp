@@ -2,6 +2,7 @@
 
 #include "control/CustomTasks.h"
 #include "core/Engine.h"
+#include "main/DialogButton.h"
 #include "main/HelpTopic.h"
 #include "main/ParameterBox.h"
 #include "main/Pictures.h"
@@ -28,15 +29,6 @@
 namespace nct {
 
 namespace {
-
-QPushButton *button(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setToolTip(text);
-    b->setAutoDefault(false);
-    return b;
-}
 
 constexpr int kHotKeysHelpTopic = 1007;
 constexpr int kRemoteHelpTopic = 1006;
@@ -65,10 +57,10 @@ BindingDialog::BindingDialog(Engine &engine, BindingEditor::Kind kind, HotKeys *
     m_efParam->reloadHistory();
     m_efParam->setEditText(QString());
 
-    m_btnBrowse = button(QStringLiteral("btnBrowse"), texts.text(slot::Browse), this);
-    QPushButton *add = button(QStringLiteral("btnAdd"), texts.text(slot::Add), this);
-    QPushButton *modify = button(QStringLiteral("btnModify"), texts.text(slot::Modify), this);
-    QPushButton *remove = button(QStringLiteral("btnRemove"), texts.text(slot::Remove), this);
+    m_btnBrowse = gui::button(QStringLiteral("btnBrowse"), texts.text(slot::Browse), this);
+    QPushButton *add = gui::button(QStringLiteral("btnAdd"), texts.text(slot::Add), this);
+    QPushButton *modify = gui::button(QStringLiteral("btnModify"), texts.text(slot::Modify), this);
+    QPushButton *remove = gui::button(QStringLiteral("btnRemove"), texts.text(slot::Remove), this);
 
     m_lvTask = new QTreeWidget(this);
     m_lvTask->setObjectName(QStringLiteral("lvTask"));

@@ -1,6 +1,7 @@
 #include "triggers/TfrmKeyboard.h"
 
 #include "core/Engine.h"
+#include "main/DialogButton.h"
 #include "main/HelpTopic.h"
 #include "main/Pictures.h"
 #include "settings/LanguageSlots.h"
@@ -26,15 +27,6 @@ namespace nct {
 namespace {
 
 constexpr int kHelpTopic = 1004;
-
-QPushButton *button(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setToolTip(text);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLineEdit *field(const QString &objectName, const QString &hint, QWidget *parent)
 {
@@ -64,10 +56,10 @@ TfrmKeyboard::TfrmKeyboard(Engine &engine, QWidget *parent)
     m_efKey = new HotKeyEdit(this);
     m_efKey->setObjectName(QStringLiteral("efKey"));
     m_efKey->setToolTip(key);
-    QPushButton *browse = button(QStringLiteral("btnBrowse"), texts.text(slot::Browse), this);
-    QPushButton *add = button(QStringLiteral("btnAdd"), texts.text(slot::Add), this);
-    QPushButton *modify = button(QStringLiteral("btnModify"), texts.text(slot::Modify), this);
-    QPushButton *remove = button(QStringLiteral("btnRemove"), texts.text(slot::Remove), this);
+    QPushButton *browse = gui::button(QStringLiteral("btnBrowse"), texts.text(slot::Browse), this);
+    QPushButton *add = gui::button(QStringLiteral("btnAdd"), texts.text(slot::Add), this);
+    QPushButton *modify = gui::button(QStringLiteral("btnModify"), texts.text(slot::Modify), this);
+    QPushButton *remove = gui::button(QStringLiteral("btnRemove"), texts.text(slot::Remove), this);
 
     m_lvTask = new QTreeWidget(this);
     m_lvTask->setObjectName(QStringLiteral("lvTask"));
