@@ -8,8 +8,17 @@
 
 namespace nct::gui {
 
-QIcon programIcon(const QString &commandLine)
+QIcon programIcon(const QString &commandLine, const QString &iconName)
 {
+    if (QFileInfo(iconName).isAbsolute()) {
+        const QIcon icon(iconName);
+        if (!icon.isNull() && !icon.availableSizes().isEmpty())
+            return icon;
+    } else if (!iconName.isEmpty()) {
+        const QIcon icon = QIcon::fromTheme(iconName);
+        if (!icon.isNull())
+            return icon;
+    }
     const QFileInfo program(TStartupThread::launchCommand(commandLine).file);
     for (const QString &name : {program.fileName(), program.completeBaseName()}) {
         if (name.isEmpty())

@@ -77,7 +77,7 @@ QList<StartupRow> StartupManager::rows() const
         QList<StartupRow> group;
         for (const platform::StartupEntry &entry :
              m_platform.settings().runEntries(scope == StartupScope::AllUsers, &skipped))
-            group.append({entry.name, entry.commandLine, scope, StartupKind::Plain, 0, true});
+            group.append({entry.name, entry.commandLine, scope, StartupKind::Plain, 0, true, entry.icon});
         for (const QString &line : std::as_const(skipped))
             m_log.write(QStringLiteral("Start-up Manager: skipped ") + line);
         std::stable_sort(group.begin(), group.end(), byName);
@@ -86,7 +86,7 @@ QList<StartupRow> StartupManager::rows() const
     for (const StartupScope scope : {StartupScope::AllUsers, StartupScope::CurrentUser}) {
         QList<StartupRow> group;
         for (const ManagedEntry &entry : readManagedEntries(store(scope), kStartupKey, nullptr, kComponent))
-            group.append({entry.name, entry.path, scope, StartupKind::Managed, std::max(0, entry.delay), entry.enabled});
+            group.append({entry.name, entry.path, scope, StartupKind::Managed, std::max(0, entry.delay), entry.enabled, {}});
         std::stable_sort(group.begin(), group.end(), byName);
         out += group;
     }

@@ -25,6 +25,7 @@ struct StartupRow {
     StartupKind kind = StartupKind::Plain;
     int delay = 0;          // shown when above 0
     bool checked = true;    // plain: always; managed: "Enabled"
+    QString icon;           // plain: the entry's Icon= value
     friend bool operator==(const StartupRow &, const StartupRow &) = default;
 };
 

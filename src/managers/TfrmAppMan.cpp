@@ -2,8 +2,10 @@
 
 #include "core/Engine.h"
 #include "core/EntryFormRules.h"
+#include "main/DialogButton.h"
 #include "main/HelpTopic.h"
 #include "managers/ApplicationManager.h"
+#include "managers/ProgramIcon.h"
 #include "settings/LanguageSlots.h"
 
 #include <QFileDialog>
@@ -23,22 +25,6 @@ namespace nct {
 namespace {
 
 constexpr int kHelpTopic = 1009;
-
-QPushButton *button(const QString &objectName, const QString &text, const QString &hint, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
-// The program's icon from the desktop's icon theme, which names icons after programs.
-QIcon programIcon(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName().toLower();
-    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
-}
 
 } // namespace
 
@@ -74,9 +60,9 @@ TfrmAppMan::TfrmAppMan(Engine &engine, QWidget *parent)
     m_lvApp->setColumnWidth(NameColumn, 160);
 
     const QString end = texts.text(slot::End);
-    QPushButton *add = button(QStringLiteral("btnAdd"), texts.text(slot::Run), texts.text(slot::Run), this);
-    QPushButton *remove = button(QStringLiteral("btnRemove"), end, end, this);
-    QPushButton *refresh = button(QStringLiteral("btnRefresh"), texts.text(slot::Refresh), texts.text(slot::Refresh), this);
+    QPushButton *add = gui::button(QStringLiteral("btnAdd"), texts.text(slot::Run), this);
+    QPushButton *remove = gui::button(QStringLiteral("btnRemove"), end, this);
+    QPushButton *refresh = gui::button(QStringLiteral("btnRefresh"), texts.text(slot::Refresh), this);
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("popApp"));
@@ -171,7 +157,7 @@ void TfrmAppMan::showRows()
     m_lvApp->clear();
     for (const AppRow &row : m_manager->rows()) {
         auto *item = new QTreeWidgetItem(m_lvApp, {row.name, row.path, QString::number(row.handle)});
-        item->setIcon(NameColumn, programIcon(row.path));
+        item->setIcon(NameColumn, gui::programIcon(row.path));
     }
     m_miEnd->setEnabled(false);
 }

@@ -85,6 +85,7 @@ struct InterfaceAddress {
 struct StartupEntry {      // an XDG autostart entry standing for a Run value
     QString name;          // the file name without ".desktop", as it is
     QString commandLine;   // the Exec= value as the file holds it
+    QString icon;          // the Icon= value: an icon theme's name or a file, "" for none
     friend bool operator==(const StartupEntry &, const StartupEntry &) = default;
 };
 

@@ -149,12 +149,13 @@ private Q_SLOTS:
 
         QList<StartupRow> rows = manager.rows();
         QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].icon, u"accessories-text-editor"_s);   // the dialog shows the entry's own icon
         manager.setChecked(rows[0], false);
         const QByteArray hidden = test::readAll(path);
         QVERIFY(hidden.contains("OnlyShowIn=GNOME;KDE;\nHidden=true\nX-Nocturo-Managed=true\n\n[Desktop Action new]"));
         rows = manager.rows();
         QCOMPARE(rows, (QList<StartupRow>{{u"editor"_s, u"sh --tray %U"_s, StartupScope::CurrentUser,
-                                           StartupKind::Managed, 0, false}}));
+                                           StartupKind::Managed, 0, false, {}}}));
         manager.setChecked(rows[0], true);
         QCOMPARE(test::readAll(path), original);
         QVERIFY(!user.keyExists(u"Software\\Vorn Soft\\Nocturo\\Shared\\Settings\\Startup\\editor"_s));
@@ -223,7 +224,7 @@ private Q_SLOTS:
         RegStore machine(config.file(u"HKLM.reg"_s), u"HKEY_LOCAL_MACHINE"_s);
         Log log(config.file(u"nct.log"_s), {u"Linux"_s, u"test"_s, true});
         StartupManager manager(real, user, machine, log);
-        StartupRow row{name, u"x"_s, StartupScope::CurrentUser, StartupKind::Managed, 0, false};
+        StartupRow row{name, u"x"_s, StartupScope::CurrentUser, StartupKind::Managed, 0, false, {}};
         const QByteArray store = test::readAll(config.file(u"HKCU.reg"_s));
         manager.setChecked(row, true);
         QCOMPARE(test::readAll(config.file(u"HKCU.reg"_s)), store);

@@ -86,7 +86,7 @@ QList<StartupEntry> LinuxSystemSettings::runEntries(bool allUsers, QStringList *
         if (file.load(folder.filePath(fileName), &why))
             command = startingCommand(file, &why);
         if (command)
-            entries.append({name, *command});
+            entries.append({name, *command, QString::fromUtf8(file.value("Icon").value_or(QByteArray()))});
         else if (!why.isEmpty() && skipped)
             skipped->append(folder.filePath(fileName) + QStringLiteral(": ") + why);
     }

@@ -334,7 +334,7 @@ QList<StartupEntry> SimPlatform::runEntries(bool allUsers, QStringList *)
     QList<StartupEntry> out;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         if (!hidden.contains(it.key()) && !(allUsers && m_fakes.runEntriesUser.contains(it.key())))
-            out.append({it.key(), it.value()});
+            out.append({it.key(), it.value(), {}});
     std::sort(out.begin(), out.end(), [](const StartupEntry &a, const StartupEntry &b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
