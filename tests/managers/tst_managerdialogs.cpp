@@ -384,10 +384,11 @@ private Q_SLOTS:
                 w->close();
                 return;
             }
-            // As a person would: the path typed into the file name field, then OK.
-            auto *name = qobject_cast<QLineEdit *>(chooser->focusWidget());
-            if (name)
-                QTest::keyClicks(name, program);
+            // As a person would: the path typed into the file name field, then OK. The field
+            // is found by its name, as an offscreen window need not have the focus.
+            auto *name = chooser->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            QVERIFY(name);
+            name->setText(program);
             static_cast<QDialog *>(chooser)->accept();
             if (chooser->isVisible())
                 chooser->close();
