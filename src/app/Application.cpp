@@ -13,6 +13,7 @@
 #include "triggers/KeyboardTasks.h"
 #include "triggers/InfraredClient.h"
 #include "triggers/InfraredRemote.h"
+#include "triggers/SerialLink.h"
 
 namespace nct {
 
@@ -35,6 +36,7 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
     m_infraredClient = std::make_unique<InfraredClient>(m_engine.log());
     connect(m_infraredClient.get(), &InfraredClient::pressed, this,
             [this](const WinLircPress &press) { m_infrared->press(press); });
+    m_serialLink = std::make_unique<SerialLink>(m_engine);
     // Ending the program waits until the task that asked for it is reported.
     connect(m_taskActions.get(), &TaskActions::programEndRequested, &m_engine, &Engine::endProgram,
             Qt::QueuedConnection);
@@ -44,6 +46,7 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
             m_requestServer->stop();
         m_remote->server().stop();
         m_infraredClient->close();
+        m_serialLink->port().close();
     });
     m_engine.setStartSteps(startSteps());
 }
@@ -58,6 +61,7 @@ Engine::StartSteps Application::startSteps()
 {
     Engine::StartSteps steps;
     steps.loadRemoteLists = [this] { m_remote->loadLists(); };
+    steps.openSerialLink = [this] { m_serialLink->openAtStart(); };
     steps.announceAwake = [this] { m_powerEvents->announceAwake(); };
     steps.startDelayedPrograms = [this] { return startDelayedPrograms(m_engine.services(), this); };
     steps.connectPowerEvents = [this] {

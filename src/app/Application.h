@@ -20,6 +20,7 @@ class NowActions;
 class PowerEvents;
 class RemoteControl;
 class RequestServer;
+class SerialLink;
 class TaskActions;
 
 class Application final : public QObject {
@@ -49,6 +50,8 @@ public:
     // connection to the infrared server.
     InfraredRemote &infrared() { return *m_infrared; }
     InfraredClient &infraredClient() { return *m_infraredClient; }
+    // The serial or Bluetooth link and its port.
+    SerialLink &serialLink() { return *m_serialLink; }
 
 private:
     Engine::StartSteps startSteps();
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<HotKeys> m_hotKeys;
     std::unique_ptr<InfraredRemote> m_infrared;
     std::unique_ptr<InfraredClient> m_infraredClient;
+    std::unique_ptr<SerialLink> m_serialLink;
     std::unique_ptr<RequestServer> m_requestServer;
 };
 

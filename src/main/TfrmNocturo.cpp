@@ -26,6 +26,8 @@
 #include "triggers/InfraredRemote.h"
 #include "triggers/TfrmHotKeys.h"
 #include "triggers/TfrmKeyboard.h"
+#include "triggers/SerialLink.h"
+#include "triggers/TfrmBluetooth.h"
 #include "triggers/TfrmRemote.h"
 
 #include <QApplication>
@@ -373,6 +375,16 @@ void TfrmNocturo::createActions()
     connect(action(QStringLiteral("miLogOffNow")), &QAction::triggered, this, [this] { nowActions().logOffNow(); });
     connect(action(QStringLiteral("miLockNow")), &QAction::triggered, this,
             [this] { nowActions().lockWorkstationNow(); });
+    // Bluetooth Settings, past the password when the options are guarded; its Apply and
+    // OK open or close the serial link's port.
+    action(QStringLiteral("miBluetooth"))->setEnabled(true);
+    connect(action(QStringLiteral("miBluetooth")), &QAction::triggered, this, [this] {
+        if (!m_engine.passwordLock().pass(PasswordLock::Options, *m_engine.services().prompt, m_engine.texts()))
+            return;
+        applyLockLook();
+        TfrmBluetooth dialog(m_engine, m_app.serialLink(), this);
+        dialog.exec();
+    });
     connect(action(QStringLiteral("miTurnOff15")), &QAction::triggered, this, [this] {
         m_commands.turnOffIn(15);
         applyLockLook();

@@ -290,10 +290,38 @@ public:
     virtual bool startService(const QString &name) = 0;
 };
 
+// An open serial line: a terminal device opened non-blocking and set raw. Reads and
+// writes never wait; the descriptor is for a read or write notifier.
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+    virtual int descriptor() const = 0;
+    // > 0: bytes read; 0: nothing waiting; -1: the device is gone (an error such as EIO,
+    // hang-up), with the reason in errorText().
+    virtual qint64 read(char *data, qint64 maxSize) = 0;
+    // Bytes taken (0 when the driver's queue is full); -1: the device is gone.
+    virtual qint64 write(const char *data, qint64 size) = 0;
+    virtual QString errorText() const = 0;
+};
+
+struct SerialLineSetup {
+    quint32 baudRate = 4800;     // 8 data bits, no parity, 1 stop bit, no handshake
+    bool raiseDtr = true;        // else DTR and RTS are dropped (a pty refuses both: no failure)
+    bool raiseRts = true;
+};
+
 class Devices {
 public:
     virtual ~Devices() = default;
-    virtual QStringList serialPorts() = 0;          // device paths, the n-th is "COMn"
+    // Device paths, the n-th is "COMn": /dev/ttyS* with a UART behind it, then
+    // ttyUSB*, ttyACM*, rfcomm*.
+    virtual QStringList serialPorts() = 0;
+    // Opens `path` only when it is a character device that is a terminal, for this
+    // process alone (TIOCEXCL), set raw at the setup's line. Null with `error` when
+    // missing, busy, no terminal or the line cannot be set. Opening only listens and
+    // answers: the simulated platform opens the real device too.
+    virtual std::unique_ptr<SerialLine> openSerialLine(const QString &path, const SerialLineSetup &setup,
+                                                       QString *error) = 0;
     virtual std::optional<CpuTimes> cpuTimes() = 0;
 };
 

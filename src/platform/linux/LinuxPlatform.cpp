@@ -13,6 +13,7 @@
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxSystemSettings.h"
 #include "platform/linux/LinuxWindowsAndProcesses.h"
+#include "platform/linux/SerialDevice.h"
 #include "platform/linux/SleepWatcher.h"
 #include "platform/linux/X11Connection.h"
 
@@ -67,19 +68,11 @@ private:
 
 class LinuxDevices final : public Devices {
 public:
-    QStringList serialPorts() override
+    QStringList serialPorts() override { return listSerialPorts(); }
+    std::unique_ptr<SerialLine> openSerialLine(const QString &path, const SerialLineSetup &setup,
+                                               QString *error) override
     {
-        QStringList ports;
-        const QDir dev(QStringLiteral("/dev"));
-        for (const char *pattern : {"ttyS*", "ttyUSB*", "ttyACM*", "rfcomm*"}) {
-            QStringList names = dev.entryList({QLatin1String(pattern)}, QDir::System | QDir::Files);
-            std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-                return a.size() != b.size() ? a.size() < b.size() : a < b;
-            });
-            for (const QString &n : std::as_const(names))
-                ports << dev.filePath(n);
-        }
-        return ports;
+        return openSerialDevice(path, setup, error);
     }
 
     // /proc/stat's first line, summed the way GetSystemTimes counts.

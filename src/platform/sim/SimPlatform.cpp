@@ -2,6 +2,7 @@
 
 #include "platform/HttpTransfer.h"
 #include "platform/UdpSend.h"
+#include "platform/linux/SerialDevice.h"
 #include "platform/sim/SimNetworkGate.h"
 
 #include <QHostAddress>
@@ -457,6 +458,19 @@ void SimPlatform::recordChannelSend(const Datagram &d, const QString &error)
                        + QString::number(d.port));
     }
     m_datagrams.append(d);
+}
+
+// ---- devices -----------------------------------------------------------------
+
+QStringList SimPlatform::serialPorts()
+{
+    return m_fakes.serialPorts ? *m_fakes.serialPorts : listSerialPorts();
+}
+
+std::unique_ptr<SerialLine> SimPlatform::openSerialLine(const QString &path, const SerialLineSetup &setup,
+                                                        QString *error)
+{
+    return openSerialDevice(path, setup, error);
 }
 
 } // namespace nct::platform

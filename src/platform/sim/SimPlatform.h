@@ -58,7 +58,8 @@ public:
         quint32 idleSeconds = 0;
         PowerStatus powerStatus;
         QString cdDriveLetters;
-        QStringList serialPorts;
+        // The present serial ports; unset: the real ones (listing them changes nothing).
+        std::optional<QStringList> serialPorts;
         CpuTimes cpuTimes;
         QHash<QString, QString> runEntriesUser;  // name -> command line
         QHash<QString, QString> runEntriesAll;
@@ -216,7 +217,10 @@ public:
     bool startService(const QString &name) override;
 
     // Devices
-    QStringList serialPorts() override { return m_fakes.serialPorts; }
+    QStringList serialPorts() override;
+    // The real device: a serial line only listens and answers.
+    std::unique_ptr<SerialLine> openSerialLine(const QString &path, const SerialLineSetup &setup,
+                                               QString *error) override;
     std::optional<CpuTimes> cpuTimes() override { return m_fakes.cpuTimes; }
 
     // Sent datagrams that were recorded instead of sent (host, port, bytes).
