@@ -3,6 +3,7 @@
 #include "actions/DownloadThread.h"
 #include "actions/KeyboardTaskPerformer.h"
 #include "actions/PowerEvents.h"
+#include "actions/SparedPrograms.h"
 #include "actions/Pump.h"
 #include "control/CustomTasks.h"
 #include "core/MessagePane.h"
@@ -30,10 +31,6 @@
 namespace nct {
 
 namespace {
-// Processes that "Close Application" never touches besides our own: the background
-// service, and any other instance of this program.
-const QStringList kSparedPrograms{QStringLiteral("nocturo"), QStringLiteral("nctservice"), QStringLiteral("nctserv")};
-
 constexpr int kCloseWaitMs = 200;       // after asking a window to close, before its process ends
 constexpr int kTermGracePolls = 10;     // 100 ms each, between SIGTERM and SIGKILL
 constexpr int kGroupPauseMs = 100;
@@ -284,8 +281,6 @@ QList<TaskActions::Window> TaskActions::otherWindows()
 {
     platform::WindowsAndProcesses &wp = m_s.platform->windows();
     const qint64 own = wp.ownPid();
-    QStringList spared = kSparedPrograms;
-    spared << QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     QList<Window> out;
     for (const platform::WindowInfo &w : wp.topLevelWindows(false)) {
         if (w.desktopShell || (w.pid != 0 && w.pid == own))
@@ -293,7 +288,7 @@ QList<TaskActions::Window> TaskActions::otherWindows()
         // A window of another computer is closed, but its PID is not one of ours to end.
         const qint64 pid = w.otherHost ? 0 : w.pid;
         const QString exe = pid > 0 ? wp.processExePath(pid) : QString();
-        if (!exe.isEmpty() && spared.contains(QFileInfo(exe).fileName(), Qt::CaseInsensitive))
+        if (isSparedProgram(exe))
             continue;
         out.append({w.id, pid, w.title, exe});
     }

@@ -98,8 +98,10 @@ void Application::loadIdleTable()
     m_engine.services().idle = m_idle.get();
     m_idle->fillWithKindNames();
     m_idle->load();
-    if (m_engine.platform().system().versionCode() >= 10)
+    if (m_engine.platform().system().versionCode() >= 10) {
+        m_idle->logSource();
         connect(&m_engine.scheduler(), &Scheduler::monitorDuties, this, [this] { m_idle->check(); });
+    }
 }
 
 // Requests of local programs; without the socket the program still runs.

@@ -1,5 +1,6 @@
 #include "app/PlatformFactory.h"
 
+#include "platform/linux/LinuxIdleTime.h"
 #include "platform/linux/LinuxInputControl.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sim/SimPlatform.h"
@@ -9,10 +10,12 @@ namespace nct {
 std::unique_ptr<platform::Platform> createPlatform(bool simulate)
 {
     if (simulate) {
-        // What the program only listens to stays real: hot keys are grabbed on the X
-        // server (when the session has one), over a connection of their own.
+        // What the program only listens to or reads stays real: hot keys are grabbed on
+        // the X server (when the session has one) and the idle time is the session's,
+        // each over a connection of its own.
         auto sim = std::make_unique<platform::SimPlatform>();
         sim->setHotKeyInput(std::make_unique<platform::LinuxInputControl>(*sim));
+        sim->setIdleTime(std::make_unique<platform::LinuxIdleTime>());
         return sim;
     }
     return std::make_unique<platform::LinuxPlatform>();

@@ -26,6 +26,7 @@
 #include "triggers/InfraredRemote.h"
 #include "triggers/TfrmHotKeys.h"
 #include "triggers/TfrmKeyboard.h"
+#include "triggers/TfrmPowerSave.h"
 #include "triggers/SerialLink.h"
 #include "triggers/TfrmBluetooth.h"
 #include "triggers/TfrmRemote.h"
@@ -325,7 +326,7 @@ void TfrmNocturo::createActions()
         {"miCustomTasks", 49, nullptr, &TfrmNocturo::miCustomTasksClick},
         {"miHotKeys", -1, "preferences-desktop-keyboard-shortcuts", &TfrmNocturo::btnHotKeysClick},
         {"miRemoteControlSettings", -1, "input-gaming", &TfrmNocturo::btnRemoteClick},
-        {"miIdleTimeManager", -1, "preferences-desktop-screensaver", nullptr},
+        {"miPowerManager", -1, "preferences-desktop-screensaver", &TfrmNocturo::btnPowerSaveClick},
         {"miGeneralSettings", -1, "preferences-system", nullptr},
         {"miServers", -1, "network-server", &TfrmNocturo::miServersClick},
         {"miClients", 54, nullptr, &TfrmNocturo::miClientsClick},
@@ -427,6 +428,7 @@ void TfrmNocturo::createMenus()
     add(m_miFile, "miStartupManager");
     add(m_miFile, "miApplicationManager");
     add(m_miFile, "miWakeUpManager");
+    add(m_miFile, "miPowerManager");
     m_miFile->addSeparator();
     add(m_miFile, "miExit");
 
@@ -440,7 +442,6 @@ void TfrmNocturo::createMenus()
     add(m_miTask, "miCustomTasks");
     add(m_miTask, "miHotKeys");
     add(m_miTask, "miRemoteControlSettings");
-    add(m_miTask, "miIdleTimeManager");
 
     m_miOptions = menu("miOptions");
     add(m_miOptions, "miGeneralSettings");
@@ -483,7 +484,7 @@ void TfrmNocturo::createToolBar()
         {nullptr, nullptr},
         {"miStartupManager", "btnStartup"},   {"miApplicationManager", "btnAppMan"},
         {"miKeyboardTasks", "btnKeyboard"},   {"miHotKeys", "btnHotKeys"},
-        {"miRemoteControlSettings", "btnRemote"},     {"miIdleTimeManager", "btnPowerSave"},
+        {"miRemoteControlSettings", "btnRemote"},     {"miPowerManager", "btnPowerSave"},
         {nullptr, nullptr},
         {"miGeneralSettings", "btnOptions"},  {"miTestConnection", "btnTest"},
         {"miPrivateMessage", "btnPrivateMes"},
@@ -593,7 +594,7 @@ void TfrmNocturo::applyTexts()
         {"miRemoveTask", slot::RemoveTask},       {"miRemoveAll", slot::RemoveAll},
         {"miKeyboardTasks", slot::KeyboardTasks}, {"miCustomTasks", slot::CustomTasks},
         {"miHotKeys", slot::HotKeys},             {"miRemoteControlSettings", slot::RemoteControl},
-        {"miIdleTimeManager", slot::IdleTimeManager},
+        {"miPowerManager", slot::IdleTimeManager},
         {"miGeneralSettings", slot::GeneralSettings},
         {"miServers", slot::Servers},             {"miClients", slot::Clients},
         {"miClientGroups", slot::ClientGroups},   {"miBluetooth", slot::BluetoothSettings},
@@ -631,7 +632,7 @@ void TfrmNocturo::applySettings()
     m_lvTask->setRemainingShown(settings.showRemainingTime);
     m_lvTask->setWeekendMask(settings.weekend);
     // Idle time needs Windows 2000 or later; every Linux has it.
-    action(QStringLiteral("miIdleTimeManager"))->setVisible(m_engine.platform().system().versionCode() >= 10);
+    action(QStringLiteral("miPowerManager"))->setVisible(m_engine.platform().system().versionCode() >= 10);
     applyRemoteState();
 }
 
@@ -887,6 +888,16 @@ void TfrmNocturo::btnKeyboardClick()
     applyLockLook();
     TfrmKeyboard dialog(m_engine, this);
     connect(&dialog, &TfrmKeyboard::kindListChanged, this, &TfrmNocturo::refreshKindList);
+    dialog.exec();
+}
+
+void TfrmNocturo::btnPowerSaveClick()
+{
+    IdleTable *table = m_engine.services().idle;
+    if (!table || !m_engine.passwordLock().pass(PasswordLock::PowerManager, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    applyLockLook();
+    TfrmPowerSave dialog(m_engine, *table, this);
     dialog.exec();
 }
 

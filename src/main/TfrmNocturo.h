@@ -113,6 +113,7 @@ private:
     void lvTaskContextMenu(const QPoint &pos);
     void miCustomTasksClick();
     void btnKeyboardClick();
+    void btnPowerSaveClick();
     void btnHotKeysClick();
     void btnStartupClick();
     void miWakeUpManagerClick();

@@ -124,6 +124,15 @@ public:
     virtual PowerStatus powerStatus() = 0;
 };
 
+// The idle time of the session. Reading it changes nothing, so the simulated platform
+// can take the real one.
+class IdleTime {
+public:
+    virtual ~IdleTime() = default;
+    virtual std::optional<quint32> seconds() = 0;
+    virtual QString source() = 0;
+};
+
 class DisplayControl {
 public:
     virtual ~DisplayControl() = default;
@@ -131,7 +140,10 @@ public:
     virtual bool startScreenSaver() = 0;
     virtual bool wakeDisplay() = 0;
     virtual bool nudgeMouse() = 0;
-    virtual quint32 idleSeconds() = 0;
+    // Seconds since the last keyboard or mouse input; nullopt when the session tells none.
+    virtual std::optional<quint32> idleSeconds() = 0;
+    // Where the idle seconds come from, for the log; empty when nothing tells them.
+    virtual QString idleSource() = 0;
     virtual bool captureScreen(const QString &bmpPath) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "triggers/IdleTable.h"
 
+#include "actions/SparedPrograms.h"
 #include "core/Services.h"
 #include "core/TaskKind.h"
 #include "core/TaskNames.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <utility>
 
 namespace nct {
 
@@ -53,8 +56,14 @@ void IdleTable::load()
     for (const QString &section : sections) {
         if (section == kApplications)
             break;
-        if (n >= kEntryCount)
-            continue;   // the table holds 27 entries; further sections are ignored
+        if (n >= kEntryCount) {
+            // The table holds 27 entries; further sections are ignored.
+            m_s.log->write(QStringLiteral("Idle Time Manager: Power.ini holds more than %1 settings; \"%2\" and the "
+                                          "ones after it are ignored")
+                               .arg(kEntryCount)
+                               .arg(section));
+            break;
+        }
         TIdleTaskEntry &e = m_entries[static_cast<size_t>(n++)];
         e.name = section.left(kNameLength);
         e.parameter = ini.readString(section, QStringLiteral("Param")).left(255);
@@ -136,16 +145,33 @@ bool IdleTable::exemptApplicationRunning() const
         }
         const QString wanted = QFileInfo(app).fileName();
         for (const platform::WindowInfo &w : all) {
-            if (w.desktopShell || w.pid == own || w.pid <= 0)
+            // The desktop's own windows, ours and those of another computer's programs.
+            if (w.desktopShell || w.pid == own || w.pid <= 0 || w.otherHost)
                 continue;
-            const QString exe = QFileInfo(windows.processExePath(w.pid)).fileName();
-            if (exe.compare(QLatin1String("nctserv"), Qt::CaseInsensitive) == 0)
+            const QString exe = windows.processExePath(w.pid);
+            if (isSparedProgram(exe))
                 continue;
-            if (exe.compare(wanted, Qt::CaseInsensitive) == 0)
+            if (QFileInfo(exe).fileName().compare(wanted, Qt::CaseInsensitive) == 0)
                 return true;
         }
     }
     return false;
+}
+
+bool IdleTable::logSource()
+{
+    const QString source = m_s.platform->display().idleSource();
+    if (source.isEmpty()) {
+        m_s.log->write(QStringLiteral("Idle Time Manager: this session tells no idle time; idle settings do not fire"));
+        return false;
+    }
+    m_s.log->write(QStringLiteral("Idle Time Manager: idle time from ") + source);
+    return true;
+}
+
+bool IdleTable::idleTimeAvailable() const
+{
+    return m_s.platform->display().idleSeconds().has_value();
 }
 
 void IdleTable::check()
@@ -153,31 +179,39 @@ void IdleTable::check()
     bool anyActive = false;
     for (const TIdleTaskEntry &e : m_entries)
         anyActive = anyActive || (e.active && e.period > 0);
-    if (!anyActive)
+    if (!anyActive) {
+        m_lastIdle.reset();
         return;
-    const qint64 idle = m_s.platform->display().idleSeconds();
-    if (idle < m_firedAtIdleSecond)
-        m_firedAtIdleSecond = -1;   // new input started a new idle stretch
-    if (idle == m_firedAtIdleSecond)
-        return;                     // this idle second has fired already
-    bool fired = false;
+    }
+    const std::optional<quint32> reading = m_s.platform->display().idleSeconds();
+    if (!reading) {
+        m_lastIdle.reset();   // unknown: nothing fires, and no stretch is counted across it
+        return;
+    }
+    const qint64 idle = *reading;
+    const std::optional<qint64> last = std::exchange(m_lastIdle, idle);
+    if (!last)
+        return;
+    // Thresholds passed since the last check: (from, idle]. After a drop the stretch
+    // began anew at 0.
+    const qint64 from = idle < *last ? 0 : *last;
+    if (idle <= from)
+        return;
     bool exemptChecked = false;
-    bool exempt = false;
     for (const TIdleTaskEntry &e : m_entries) {
-        if (!e.active || e.period <= 0 || qint64(e.period) * 60 != idle)
+        if (!e.active || e.period <= 0)
+            continue;
+        const qint64 threshold = qint64(e.period) * 60;
+        if (threshold <= from || threshold > idle)
             continue;
         if (!exemptChecked) {
-            exempt = exemptApplicationRunning();
+            if (exemptApplicationRunning())
+                return;   // this stretch's passed thresholds are spent
             exemptChecked = true;
         }
-        if (exempt)
-            return;
         m_s.log->write(QStringLiteral("---Idle Time Manager---"));
         TaskSetter(m_s).SetTask(e.name, e.parameter, 1);
-        fired = true;
     }
-    if (fired)
-        m_firedAtIdleSecond = idle;
 }
 
 } // namespace nct

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace nct {
 
@@ -43,17 +44,26 @@ public:
     // Translates every name from one language file to another (a change of language).
     void translateNames(const QString &fromLanguage, const QString &toLanguage);
 
-    // One idle check of the monitor tick: fires every active entry whose period has
-    // just been reached, unless an exempt application runs.
+    // One idle check of the monitor tick: fires every active entry whose period the
+    // idle time has passed since the last check, unless an exempt application runs.
+    // The idle seconds only grow during an idle stretch; a drop is new input and starts
+    // a new stretch. So each entry fires once per stretch, also when a tick skips the
+    // very second. The first reading (and the first after the idle time was unknown or
+    // no entry was active) only sets where the stretch stands.
     void check();
     bool exemptApplicationRunning() const;
+
+    // Names where the idle time comes from in the log; true when it can be read.
+    bool logSource();
+    // Whether the session tells an idle time at all (the dialog says when not).
+    bool idleTimeAvailable() const;
 
 private:
     Services &m_s;
     std::array<TIdleTaskEntry, kEntryCount> m_entries;
     QStringList m_exempt;
-    // The idle second of the last firing: an idle stretch fires each entry once.
-    qint64 m_firedAtIdleSecond = -1;
+    // The idle seconds of the last check; none before the first.
+    std::optional<qint64> m_lastIdle;
 };
 
 } // namespace nct

@@ -423,7 +423,8 @@ private Q_SLOTS:
         QVERIFY(real.lastError().contains(u"no display"_s));
         QVERIFY(!real.display().monitorOff());
         QCOMPARE(real.lastError(), u"no X11 display"_s);
-        QCOMPARE(real.display().idleSeconds(), 0u);
+        QCOMPARE(real.display().idleSeconds(), std::nullopt);   // unknown, not 0
+        QCOMPARE(real.display().idleSource(), QString());
     }
 
     // A private session bus for the whole run: Qt reads the bus address once per process.

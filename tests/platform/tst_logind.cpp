@@ -364,17 +364,20 @@ private Q_SLOTS:
         QVERIFY2(real.lastError().contains(u"no X11 display"_s), qPrintable(real.lastError()));
     }
 
-    // Without X the idle time is logind's idle hint.
+    // Without X the idle time is logind's idle hint, read without waiting on the bus: unknown
+    // until logind has answered, then kept and asked again every few seconds.
     void idleFromLogind()
     {
         platform::LinuxPlatform real;
         setProperty(kLogind, kLogindPath, kManager, u"IdleHint"_s, false);
-        QCOMPARE(real.display().idleSeconds(), 0u);
+        QCOMPARE(real.display().idleSource(), u"logind's idle hint"_s);
+        QCOMPARE(real.display().idleSeconds(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(real.display().idleSeconds(), std::optional<quint32>(0), 5000);
         const qulonglong since = static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch() - 120000) * 1000;
         setProperty(kLogind, kLogindPath, kManager, u"IdleSinceHint"_s, since);
         setProperty(kLogind, kLogindPath, kManager, u"IdleHint"_s, true);
-        const quint32 idle = real.display().idleSeconds();
-        QVERIFY2(idle >= 120 && idle < 600, qPrintable(QString::number(idle)));
+        QTRY_VERIFY_WITH_TIMEOUT(real.display().idleSeconds().value_or(0) >= 120, 10000);
+        QVERIFY(*real.display().idleSeconds() < 600);
     }
 };
 

@@ -603,7 +603,19 @@ private Q_SLOTS:
         XEvent click;
         XSync(m_dpy, False);
         QVERIFY(!XCheckTypedWindowEvent(m_dpy, w, ButtonPress, &click));   // a click would paste the selection
-        QVERIFY(real.display().idleSeconds() < 60);
+        QVERIFY(real.display().idleSeconds().value_or(99) < 60);
+    }
+
+    // The idle seconds of the X server grow while nobody touches it and start again at
+    // the next input.
+    void idleSecondsGrowAndReset()
+    {
+        platform::LinuxPlatform real;
+        QCOMPARE(real.display().idleSource(), u"the X server's screen saver extension"_s);
+        xdotool({u"mousemove"_s, u"20"_s, u"20"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(real.display().idleSeconds().value_or(0) >= 2, 10000);
+        xdotool({u"mousemove"_s, u"40"_s, u"40"_s});
+        QVERIFY(real.display().idleSeconds().value_or(99) < 2);
     }
 
     // Xvfb has the MIT screen saver but no DPMS.

@@ -55,7 +55,11 @@ private Q_SLOTS:
         const auto &e = x.table->entries();
         QCOMPARE(e[0], (TIdleTaskEntry{u"Beep"_s, u"p"_s, 5, true}));
         QCOMPARE(e[1], (TIdleTaskEntry{u"Message"_s, u"Hello"_s, 0, false}));
-        QCOMPARE(e[26].name, u"Extra24"_s);     // 27 entries; later sections are ignored
+        QCOMPARE(e[26].name, u"Extra24"_s);     // 27 entries; later sections are ignored, said once
+        auto tooMany = [&x] { return x.f.logLines().filter(u"more than 27 settings; \"Extra25\""_s).size(); };
+        const auto before = tooMany();
+        x.table->load();
+        QCOMPARE(tooMany(), before + 1);
         QCOMPARE(x.table->exemptApplications(), (QStringList{apps.file(u"player"_s), u"Some Window"_s}));
     }
 
@@ -106,6 +110,55 @@ private Q_SLOTS:
         QCOMPARE(x.firings(), 4);
     }
 
+    // Readings of successive ticks (-1: the session tells no idle time) and how often an
+    // entry of `period` minutes fires over them.
+    void firesWhenTheIdleTimePassesThePeriod_data()
+    {
+        QTest::addColumn<QList<qint64>>("readings");
+        QTest::addColumn<qint32>("period");
+        QTest::addColumn<int>("firings");
+        QTest::newRow("599 then 600") << QList<qint64>{599, 600} << 10 << 1;
+        QTest::newRow("a tick skips second 600") << QList<qint64>{599, 601} << 10 << 1;
+        QTest::newRow("not reached") << QList<qint64>{0, 300, 599} << 10 << 0;
+        QTest::newRow("the first reading only sets the baseline") << QList<qint64>{900, 901} << 10 << 0;
+        QTest::newRow("once per stretch") << QList<qint64>{599, 600, 600, 601, 5000} << 10 << 1;
+        QTest::newRow("new input, a new stretch") << QList<qint64>{599, 600, 3, 599, 600} << 10 << 2;
+        QTest::newRow("input between two ticks, then past the period")
+            << QList<qint64>{700, 10, 650} << 10 << 1;
+        QTest::newRow("unknown idle time fires nothing and starts over")
+            << QList<qint64>{599, -1, 601, -1, -1, 700} << 10 << 0;
+        QTest::newRow("a period beyond 32-bit seconds")
+            << QList<qint64>{2399999999, 2400000000} << 40000000 << 1;
+        QTest::newRow("period 0 never fires") << QList<qint64>{0, 1, 600} << 0 << 0;
+    }
+    void firesWhenTheIdleTimePassesThePeriod()
+    {
+        QFETCH(QList<qint64>, readings);
+        QFETCH(qint32, period);
+        QFETCH(int, firings);
+        Fixture x;
+        x.table->entry(21) = {u"Beep"_s, QString(), period, true};
+        for (const qint64 r : readings) {
+            x.f.sim.fakes().idleSeconds = r < 0 ? std::nullopt : std::optional<quint32>(quint32(r));
+            x.table->check();
+        }
+        QCOMPARE(x.firings(), firings);
+        QCOMPARE(x.f.engine->tasks().count(), firings);
+    }
+
+    // One start line names where the idle time comes from, or that there is none.
+    void logsTheIdleSource()
+    {
+        Fixture x;   // the engine's start has logged it already
+        QCOMPARE(x.f.logLines().filter(u"Idle Time Manager: idle time from simulated idle time"_s).size(), 1);
+        QVERIFY(x.table->idleTimeAvailable());
+        x.f.sim.fakes().idleSource.clear();
+        x.f.sim.fakes().idleSeconds = std::nullopt;
+        QVERIFY(!x.table->logSource());
+        QVERIFY(!x.table->idleTimeAvailable());
+        QCOMPARE(x.f.logLines().filter(u"tells no idle time; idle settings do not fire"_s).size(), 1);
+    }
+
     void exemptApplicationsStopFiring_data()
     {
         QTest::addColumn<QString>("exempt");
@@ -114,6 +167,7 @@ private Q_SLOTS:
         QTest::newRow("a window title, only a part") << u"Movie"_s << true;
         QTest::newRow("a running program's file") << u"FILE:vlc"_s << false;
         QTest::newRow("a program that does not run") << u"FILE:other"_s << true;
+        QTest::newRow("the background service is spared") << u"FILE:nctserv"_s << true;
     }
     void exemptApplicationsStopFiring()
     {
@@ -121,14 +175,16 @@ private Q_SLOTS:
         QFETCH(bool, fires);
         test::TempFolder bin;
         Fixture x;
-        x.f.sim.fakes().processes = {{77, u"/usr/bin/vlc"_s, u"vlc"_s}};
-        x.f.sim.fakes().windows = {{1, u"Movie - Player"_s, 77, true, false}};
+        x.f.sim.fakes().processes = {{77, u"/usr/bin/vlc"_s, u"vlc"_s}, {78, u"/usr/bin/nctserv"_s, u"nctserv"_s}};
+        x.f.sim.fakes().windows = {{1, u"Movie - Player"_s, 77, true, false}, {2, u"Service"_s, 78, true, false}};
         if (exempt.startsWith(u"FILE:"_s)) {
             exempt = bin.file(exempt.mid(5));
             test::writeAll(exempt, "x");
         }
         x.table->exemptApplications() = {exempt};
         x.table->entry(21) = {u"Beep"_s, QString(), 1, true};
+        x.setIdle(59);
+        x.table->check();
         x.setIdle(60);
         x.table->check();
         QCOMPARE(x.firings(), fires ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxDisplayControl.h"
 
-#include "platform/linux/Logind.h"
+#include "platform/linux/LinuxIdleTime.h"
+
 #include "platform/linux/X11Connection.h"
 #include "util/AtomicFile.h"
 
@@ -173,37 +174,21 @@ bool LinuxDisplayControl::nudgeMouse()
     return true;
 }
 
-quint32 LinuxDisplayControl::idleSeconds()
+LinuxDisplayControl::LinuxDisplayControl(Platform &owner, X11Connection &x11)
+    : m_owner(owner), m_x11(x11), m_idle(std::make_unique<LinuxIdleTime>(&x11))
 {
-    if (Display *d = m_x11.display()) {
-        int event = 0, error = 0;
-        if (XScreenSaverQueryExtension(d, &event, &error)) {
-            XScreenSaverInfo *info = XScreenSaverAllocInfo();
-            quint32 seconds = 0;
-            const bool ok = info && XScreenSaverQueryInfo(d, m_x11.root(), info);
-            if (ok)
-                seconds = static_cast<quint32>(info->idle / 1000);
-            if (info)
-                XFree(info);
-            if (ok)
-                return seconds;
-        }
-    }
-    // Without X: logind's idle hint of the whole seat, in microseconds since the epoch.
-    QString error;
-    const auto idle = Logind::property(QStringLiteral("/org/freedesktop/login1"),
-                                       QStringLiteral("org.freedesktop.login1.Manager"),
-                                       QStringLiteral("IdleHint"), &error);
-    if (!idle || !idle->toBool())
-        return 0;
-    const auto since = Logind::property(QStringLiteral("/org/freedesktop/login1"),
-                                        QStringLiteral("org.freedesktop.login1.Manager"),
-                                        QStringLiteral("IdleSinceHint"), &error);
-    if (!since)
-        return 0;
-    const qint64 nowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
-    const qint64 sinceUs = static_cast<qint64>(since->toULongLong());
-    return sinceUs > 0 && nowUs > sinceUs ? static_cast<quint32>((nowUs - sinceUs) / 1000000) : 0;
+}
+
+LinuxDisplayControl::~LinuxDisplayControl() = default;
+
+std::optional<quint32> LinuxDisplayControl::idleSeconds()
+{
+    return m_idle->seconds();
+}
+
+QString LinuxDisplayControl::idleSource()
+{
+    return m_idle->source();
 }
 
 bool LinuxDisplayControl::captureScreen(const QString &bmpPath)

@@ -4,19 +4,24 @@
 
 #include "platform/Platform.h"
 
+#include <memory>
+
 namespace nct::platform {
 
 class X11Connection;
+class LinuxIdleTime;
 
 class LinuxDisplayControl final : public DisplayControl {
 public:
-    LinuxDisplayControl(Platform &owner, X11Connection &x11) : m_owner(owner), m_x11(x11) {}
+    LinuxDisplayControl(Platform &owner, X11Connection &x11);
+    ~LinuxDisplayControl() override;
 
     bool monitorOff() override;
     bool startScreenSaver() override;
     bool wakeDisplay() override;
     bool nudgeMouse() override;
-    quint32 idleSeconds() override;
+    std::optional<quint32> idleSeconds() override;
+    QString idleSource() override;
     bool captureScreen(const QString &bmpPath) override;
 
 private:
@@ -25,6 +30,7 @@ private:
 
     Platform &m_owner;
     X11Connection &m_x11;
+    std::unique_ptr<LinuxIdleTime> m_idle;
 };
 
 } // namespace nct::platform

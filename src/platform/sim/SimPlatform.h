@@ -55,7 +55,8 @@ public:
         bool windowList = true;
         QList<qint64> displayPids;
         qint64 ownPid = 4242;
-        quint32 idleSeconds = 0;
+        std::optional<quint32> idleSeconds = 0;   // nullopt: the session tells no idle time
+        QString idleSource = QStringLiteral("simulated idle time");
         PowerStatus powerStatus;
         QString cdDriveLetters;
         // The present serial ports; unset: the real ones (listing them changes nothing).
@@ -94,6 +95,9 @@ public:
     // --simulate: a grab changes nothing on the computer, and a person can try them). Its
     // errors and `hotKeyPressed` are this platform's. Sent keys stay simulated.
     void setHotKeyInput(std::unique_ptr<InputControl> input) { m_hotKeyInput = std::move(input); }
+    // The idle time comes from this reader instead of the fakes (the real one under
+    // --simulate: reading it changes nothing).
+    void setIdleTime(std::unique_ptr<IdleTime> idle) { m_idleTime = std::move(idle); }
     void simulateBatteryLow() { Q_EMIT batteryLow(); }
 
     // Platform
@@ -144,7 +148,8 @@ public:
     bool startScreenSaver() override;
     bool wakeDisplay() override;
     bool nudgeMouse() override;
-    quint32 idleSeconds() override { return m_fakes.idleSeconds; }
+    std::optional<quint32> idleSeconds() override { return m_idleTime ? m_idleTime->seconds() : m_fakes.idleSeconds; }
+    QString idleSource() override { return m_idleTime ? m_idleTime->source() : m_fakes.idleSource; }
     bool captureScreen(const QString &bmpPath) override;
 
     // InputControl
@@ -249,6 +254,7 @@ private:
     QString m_startNote;
     qint64 m_nextPid = 10000;
     std::unique_ptr<InputControl> m_hotKeyInput;   // ends before the platform's signals do
+    std::unique_ptr<IdleTime> m_idleTime;
 };
 
 } // namespace nct::platform
