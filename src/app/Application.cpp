@@ -11,6 +11,7 @@
 #include "triggers/HotKeys.h"
 #include "triggers/IdleTable.h"
 #include "triggers/KeyboardTasks.h"
+#include "triggers/Monitors.h"
 #include "triggers/InfraredClient.h"
 #include "triggers/InfraredRemote.h"
 #include "triggers/SerialLink.h"
@@ -34,6 +35,7 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
     m_hotKeys = std::make_unique<HotKeys>(m_engine);
     m_infrared = std::make_unique<InfraredRemote>(m_engine);
     m_infraredClient = std::make_unique<InfraredClient>(m_engine.log());
+    m_monitors = std::make_unique<Monitors>(services);
     connect(m_infraredClient.get(), &InfraredClient::pressed, this,
             [this](const WinLircPress &press) { m_infrared->press(press); });
     m_serialLink = std::make_unique<SerialLink>(m_engine);
@@ -68,6 +70,7 @@ Engine::StartSteps Application::startSteps()
         platform::Platform &platform = m_engine.platform();
         connect(&platform, &platform::Platform::prepareForSleep, m_powerEvents.get(), &PowerEvents::onPrepareForSleep);
         connect(&platform, &platform::Platform::batteryLow, m_powerEvents.get(), &PowerEvents::onBatteryLow);
+        m_monitors->start();   // the AC line as it is now is no change
     };
     steps.registerHotKeys = [this] { m_hotKeys->registerAll(); };
     steps.loadIdleTable = [this] { loadIdleTable(); };

@@ -14,6 +14,7 @@ namespace nct {
 class HotKeys;
 class IdleTable;
 class KeyboardTasks;
+class Monitors;
 class InfraredClient;
 class InfraredRemote;
 class NowActions;
@@ -50,6 +51,8 @@ public:
     // connection to the infrared server.
     InfraredRemote &infrared() { return *m_infrared; }
     InfraredClient &infraredClient() { return *m_infraredClient; }
+    // The battery monitor with its AC line reports, and the gauges' settings.
+    Monitors &monitors() { return *m_monitors; }
     // The serial or Bluetooth link and its port.
     SerialLink &serialLink() { return *m_serialLink; }
 
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<InfraredClient> m_infraredClient;
     std::unique_ptr<SerialLink> m_serialLink;
     std::unique_ptr<RequestServer> m_requestServer;
+    std::unique_ptr<Monitors> m_monitors;
 };
 
 } // namespace nct

@@ -99,6 +99,11 @@ public:
     // --simulate: reading it changes nothing).
     void setIdleTime(std::unique_ptr<IdleTime> idle) { m_idleTime = std::move(idle); }
     void simulateBatteryLow() { Q_EMIT batteryLow(); }
+    // The AC line or the battery changed (the fakes hold the new state).
+    void simulatePowerSourceChange() { Q_EMIT powerSourceChanged(); }
+    // The power status comes from this reader instead of the fakes (the real one under
+    // --simulate: reading it changes nothing).
+    void setPowerStatusReader(std::function<PowerStatus()> read) { m_powerStatusReader = std::move(read); }
 
     // Platform
     SystemInfo &system() override { return *this; }
@@ -141,7 +146,7 @@ public:
     bool hibernateAllowed() override;
     bool keepAwake(bool on) override;
     bool setWakeAlarm(const QDateTime &at) override;
-    PowerStatus powerStatus() override { return m_fakes.powerStatus; }
+    PowerStatus powerStatus() override { return m_powerStatusReader ? m_powerStatusReader() : m_fakes.powerStatus; }
 
     // DisplayControl
     bool monitorOff() override;
@@ -255,6 +260,7 @@ private:
     qint64 m_nextPid = 10000;
     std::unique_ptr<InputControl> m_hotKeyInput;   // ends before the platform's signals do
     std::unique_ptr<IdleTime> m_idleTime;
+    std::function<PowerStatus()> m_powerStatusReader;
 };
 
 } // namespace nct::platform
