@@ -44,7 +44,9 @@ IdleSettingsEditor::IdleSettingsEditor(Engine &engine, IdleTable &table) : m_eng
     const TaskNames &names = engine.taskNames();
     for (int k = 0; k < kTaskKindCount; ++k) {
         const auto kind = TTaskKind(k);
-        if (kind == TTaskKind::TurnOn || !isShownInKindList(kind, system.versionCode(), system.isElevated()))
+        // The task list's rule, except that sound off and on are offered on every system.
+        const bool sound = kind == TTaskKind::SoundOff || kind == TTaskKind::SoundOn;
+        if (kind == TTaskKind::TurnOn || (!sound && !isShownInKindList(kind, system.versionCode(), system.isElevated())))
             continue;
         IdleRow row{kind, names.name(kind), {}, {}, false};
         const int i = table.indexOfName(row.task);
