@@ -27,6 +27,17 @@ bool isExistingFile(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+// The entry of `task`: names are compared without regard to case, as "Power.ini" keeps
+// one section per name in any case.
+int indexOf(const IdleTable &table, const QString &task)
+{
+    const auto &entries = table.entries();
+    for (int i = 0; i < IdleTable::kEntryCount; ++i)
+        if (entries[size_t(i)].name.compare(task, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 bool isDigits(const QString &text)
 {
     if (text.isEmpty())
@@ -49,7 +60,7 @@ IdleSettingsEditor::IdleSettingsEditor(Engine &engine, IdleTable &table) : m_eng
         if (kind == TTaskKind::TurnOn || (!sound && !isShownInKindList(kind, system.versionCode(), system.isElevated())))
             continue;
         IdleRow row{kind, names.name(kind), {}, {}, false};
-        const int i = table.indexOfName(row.task);
+        const int i = indexOf(table, row.task);
         if (i >= 0) {
             const TIdleTaskEntry &e = table.entries()[size_t(i)];
             if (e.period > 0) {
@@ -193,7 +204,7 @@ bool IdleSettingsEditor::removeApplications(const QList<int> &rows)
 // (no name), repeats an earlier entry's name, or names no task at all.
 int IdleSettingsEditor::entryFor(const QString &task) const
 {
-    const int named = m_table.indexOfName(task);
+    const int named = indexOf(m_table, task);
     if (named >= 0)
         return named;
     const auto &entries = m_table.entries();
@@ -203,11 +214,11 @@ int IdleSettingsEditor::entryFor(const QString &task) const
         const QString &name = entries[size_t(i)].name;
         if (name.isEmpty())
             return i;
-        if (repeated < 0 && seen.contains(name))
+        if (repeated < 0 && seen.contains(name.toLower()))
             repeated = i;
         if (unknown < 0 && !m_engine.taskNames().builtInKind(name))
             unknown = i;
-        seen.insert(name);
+        seen.insert(name.toLower());
     }
     return repeated >= 0 ? repeated : unknown;
 }

@@ -184,6 +184,22 @@ private Q_SLOTS:
         QCOMPARE(IniFile(f.configFile(u"Power.ini"_s)).readBool(u"Beep"_s, u"Active"_s, true), false);
     }
 
+    // "Power.ini" keeps one section per name in any case: a section "beep" is the Beep
+    // row's setting, and what the row gets replaces it.
+    void pairsNamesWithoutRegardToCase()
+    {
+        test::EngineFixture f;
+        QVERIFY(test::writeAll(f.configFile(u"Power.ini"_s), "[beep]\r\nPeriod=4\r\nActive=1\r\n"));
+        f.start();
+        Dialog x(*f.engine);
+        QCOMPARE(x.row(u"Beep"_s), u"Beep||4|Minutes|on"_s);
+        x.enable(u"Beep"_s, QString(), 9);
+        x.close();
+        const IniFile ini(f.configFile(u"Power.ini"_s));
+        QCOMPARE(ini.sections().filter(u"beep"_s, Qt::CaseInsensitive), QStringList{u"Beep"_s});
+        QCOMPARE(ini.readInteger(u"Beep"_s, u"Period"_s, 0), 9);
+    }
+
     // Enable: a missing parameter, 0 minutes, no download folder; a check-box click.
     void enableRules()
     {
