@@ -3,6 +3,8 @@
 #include "app/Application.h"
 
 #include "actions/NowActions.h"
+#include "components/TVornBattery.h"
+#include "components/TVornCPUUsage.h"
 #include "control/CustomTasks.h"
 #include "control/TfrmCustomEvents.h"
 #include "core/Engine.h"
@@ -13,6 +15,7 @@
 #include "main/ParameterBox.h"
 #include "main/Pictures.h"
 #include "main/TaskListView.h"
+#include "main/TfrmAbout.h"
 #include "main/TfrmWarning.h"
 #include "managers/TfrmAppMan.h"
 #include "managers/TfrmStartUp.h"
@@ -24,6 +27,7 @@
 #include "remote/TfrmRemoteOptions.h"
 #include "settings/LanguageSlots.h"
 #include "triggers/InfraredRemote.h"
+#include "triggers/Monitors.h"
 #include "triggers/TfrmHotKeys.h"
 #include "triggers/TfrmKeyboard.h"
 #include "triggers/TfrmPowerSave.h"
@@ -217,6 +221,7 @@ void TfrmNocturo::createForm()
     scheduleLayout->addWidget(m_gbTime);
     scheduleLayout->addWidget(m_gbDate);
     scheduleLayout->addWidget(m_gbIn);
+    scheduleLayout->addLayout(createGauges(central));
     scheduleLayout->addStretch();
     m_gbSchedule = groupBox("gbSchedule", scheduleLayout, central);
 
@@ -301,6 +306,48 @@ void TfrmNocturo::createForm()
     connect(m_lvTask, &QWidget::customContextMenuRequested, this, &TfrmNocturo::lvTaskContextMenu);
 }
 
+// The CPU and battery gauges, each filling a small panel of its own.
+QLayout *TfrmNocturo::createGauges(QWidget *parent)
+{
+    auto panel = [parent](const char *name, QWidget *gauge) {
+        auto *p = new QWidget(parent);
+        p->setObjectName(QLatin1String(name));
+        auto *layout = new QVBoxLayout(p);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(gauge);
+        p->setFixedSize(gauge->sizeHint());
+        return p;
+    };
+    m_gaCPU = new gui::TVornCPUUsage(m_engine.platform().devices());
+    m_gaCPU->setObjectName(QStringLiteral("gaCPU"));
+    m_gaCPU->setForeColor(8388863);   // red 255, blue 128
+    m_pnlCPU = panel("pnlCPU", m_gaCPU);
+    m_gaBattery = new gui::TVornBattery;
+    m_gaBattery->setObjectName(QStringLiteral("gaBattery"));
+    m_gaBattery->setMonitor(m_app.monitors().battery());
+    m_pnlBattery = panel("pnlBattery", m_gaBattery);
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_pnlCPU);
+    row->addWidget(m_pnlBattery);
+    row->addStretch();
+    connect(&m_app.monitors(), &Monitors::optionsApplied, this, &TfrmNocturo::applyGauges);
+    return row;
+}
+
+// Each panel is shown by its setting; a hidden CPU gauge does not measure.
+void TfrmNocturo::applyGauges()
+{
+    const Settings &settings = m_engine.settings();
+    m_pnlCPU->setVisible(settings.showCpu);
+    m_pnlBattery->setVisible(settings.showBattery);
+}
+
+void TfrmNocturo::miAboutClick()
+{
+    TfrmAbout dialog(m_engine, m_app.monitors(), this);
+    dialog.exec();
+}
+
 void TfrmNocturo::createActions()
 {
     struct ActionEntry {
@@ -347,8 +394,8 @@ void TfrmNocturo::createActions()
         {"miRestore", 25, nullptr, &TfrmNocturo::restoreWindow},
         {"miContents", -1, "help-contents", &TfrmNocturo::openHelp},
         {"miCheckUpdate", -1, "system-software-update", nullptr},
-        {"miAbout", -1, "help-about", nullptr},
-        {"miInformation", -1, "dialog-information", nullptr},
+        {"miAbout", -1, "help-about", &TfrmNocturo::miAboutClick},
+        {"miInformation", -1, "dialog-information", &TfrmNocturo::miAboutClick},
     };
     const QStringList nowItems{QStringLiteral("miTurnOffNow"), QStringLiteral("miRestartNow"),
                                QStringLiteral("miStandbyNow"), QStringLiteral("miHibernateNow"),
@@ -556,6 +603,8 @@ void TfrmNocturo::applyTexts()
     both(m_gbParameter, slot::Parameter);
     m_efParam->setToolTip(t.text(slot::Parameter));
     m_efParam->setMenuCaptions(t.text(slot::Remove), t.text(slot::Clear));
+    m_gaCPU->setToolTip(t.text(slot::CPUUsageHint));
+    m_gaBattery->setToolTip(t.text(slot::BatteryHint));
     both(m_gbRemote, slot::RemoteTarget);
     both(m_btnBrowse, slot::Browse);
     both(m_btnSet, slot::AddTask);
@@ -630,6 +679,7 @@ void TfrmNocturo::applySettings()
     pal.setColor(QPalette::Window, colorOfSetting(settings.color));
     setPalette(pal);
     m_lvTask->setRemainingShown(settings.showRemainingTime);
+    applyGauges();
     m_lvTask->setWeekendMask(settings.weekend);
     // Idle time needs Windows 2000 or later; every Linux has it.
     action(QStringLiteral("miPowerManager"))->setVisible(m_engine.platform().system().versionCode() >= 10);

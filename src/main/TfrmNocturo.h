@@ -19,6 +19,7 @@ class QAction;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QLayout;
 class QMenu;
 class QPushButton;
 class QSpinBox;
@@ -37,6 +38,8 @@ class TfrmWarning;
 namespace gui {
 class CheckedDropDown;
 class ChoiceList;
+class TVornBattery;
+class TVornCPUUsage;
 class MessagePaneView;
 class ParameterBox;
 class TaskListView;
@@ -87,6 +90,9 @@ protected:
 
 private:
     void createForm();
+    QLayout *createGauges(QWidget *parent);
+    void applyGauges();
+    void miAboutClick();
     void createActions();
     void createMenus();
     void createToolBar();
@@ -170,6 +176,10 @@ private:
 
     gui::TaskListView *m_lvTask = nullptr;
     gui::MessagePaneView *m_rtMessage = nullptr;
+    QWidget *m_pnlCPU = nullptr;
+    gui::TVornCPUUsage *m_gaCPU = nullptr;
+    QWidget *m_pnlBattery = nullptr;
+    gui::TVornBattery *m_gaBattery = nullptr;
 
     // Menus, tool bar, tray.
     QMenu *m_miFile = nullptr;
