@@ -147,6 +147,8 @@ int run(int &argc, char **argv, const nct::ProgramOptions &options, bool headles
         // The program ends by Exit or by closing with nothing to do, never because a
         // dialog closed while the main window waits in the tray.
         QApplication::setQuitOnLastWindowClosed(false);
+        // Wayland compositors find the window's icon and name through the desktop entry.
+        QGuiApplication::setDesktopFileName(QStringLiteral("nocturo"));
         window = std::make_unique<nct::TfrmNocturo>(program);
         widgetPrompt->setParent(window.get());
         QSystemTrayIcon *tray = window->trayIcon();
