@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
   libgl-dev libegl-dev libxkbcommon-dev
-  libx11-dev libxext-dev libxtst-dev libxss-dev libasound2-dev libpam0g-dev libsodium-dev
+  libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev libxtst-dev libxss-dev libasound2-dev libpam0g-dev libsodium-dev
   # the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers
   clang libclang-rt-14-dev
   # running headless and the tests' peers

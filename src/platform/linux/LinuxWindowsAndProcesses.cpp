@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxWindowsAndProcesses.h"
 
 #include "platform/linux/Ewmh.h"
+#include "platform/linux/WindowFacts.h"
 #include "platform/linux/X11Connection.h"
 
 #include <QDir>
@@ -183,42 +184,12 @@ std::optional<ProcessInfo> processAt(int folder, qint64 pid)
     return info;
 }
 
-// The name of the computer the window's program runs on; empty when unset.
-QString clientMachine(Display *d, Window window, Atom property)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char *data = nullptr;
-    QString host;
-    if (XGetWindowProperty(d, window, property, 0, 64, False, AnyPropertyType, &type, &format, &count,
-                           &remaining, &data) == Success
-        && data && format == 8)
-        host = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
-    if (data)
-        XFree(data);
-    return host.trimmed();
-}
-
 QString localHostName()
 {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0)
         return {};
     return QString::fromLocal8Bit(name);
-}
-
-bool hasProperty(Display *d, Window window, Atom property)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char *data = nullptr;
-    const int status = XGetWindowProperty(d, window, property, 0, 0, False, AnyPropertyType, &type, &format,
-                                          &count, &remaining, &data);
-    if (data)
-        XFree(data);
-    return status == Success && type != 0;
 }
 
 QList<Window> children(Display *d, Window window)
@@ -256,21 +227,10 @@ QList<unsigned long> LinuxWindowsAndProcesses::clientWindows()
     else {
         // No EWMH window manager: the root's children that a program made top-level
         // windows, or, under a window manager without EWMH, the clients in its frames.
-        const Atom wmState = m_x11.atom("WM_STATE");
-        const Atom wmClass = XA_WM_CLASS, wmName = XA_WM_NAME;
-        for (const Window child : children(d, m_x11.root())) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(d, child, &attributes) || attributes.override_redirect
-                || attributes.c_class == InputOnly)
-                continue;
-            if (hasProperty(d, child, wmState) || hasProperty(d, child, wmClass) || hasProperty(d, child, wmName)) {
-                windows << child;
-                continue;
-            }
-            for (const Window inner : children(d, child))
-                if (hasProperty(d, inner, wmState))
-                    windows << inner;
-        }
+        QList<unsigned long> framed;
+        windows = programWindows(m_x11, children(d, m_x11.root()), &framed);
+        for (const unsigned long frame : std::as_const(framed))
+            windows << withWmState(m_x11, children(d, frame));
         m_x11.syncAndTakeError();   // windows may vanish while we look
     }
     std::reverse(windows.begin(), windows.end());   // both lists run from the bottom up
@@ -284,25 +244,15 @@ QList<WindowInfo> LinuxWindowsAndProcesses::topLevelWindows(bool visibleOnly)
     const unsigned long desktop = m_x11.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
     const unsigned long dock = m_x11.atom("_NET_WM_WINDOW_TYPE_DOCK");
     const unsigned long hidden = m_x11.atom("_NET_WM_STATE_HIDDEN");
-    const unsigned long machine = m_x11.atom("WM_CLIENT_MACHINE");
     const QString localHost = localHostName();
-    Display *d = m_x11.display();
-    for (const unsigned long window : clientWindows()) {
-        // One look at the attributes says both whether it still exists and whether it shows.
-        XWindowAttributes attributes;
-        const Status found = XGetWindowAttributes(d, window, &attributes);
-        if (m_x11.takeError() != 0 || !found)
-            continue;
+    for (const WindowFacts &facts : readWindowFacts(m_x11, clientWindows())) {
         WindowInfo info;
-        info.id = window;
-        info.title = ewmh.title(window);
-        const QList<unsigned long> pid = ewmh.longs(window, "_NET_WM_PID", XA_CARDINAL);
-        info.pid = pid.isEmpty() ? 0 : static_cast<qint64>(pid.first());
-        const QList<unsigned long> types = ewmh.longs(window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
-        info.desktopShell = types.contains(desktop) || types.contains(dock);
-        info.visible = attributes.map_state == IsViewable
-            && !ewmh.longs(window, "_NET_WM_STATE", XA_ATOM).contains(hidden);
-        info.clientMachine = clientMachine(d, window, machine);
+        info.id = facts.window;
+        info.title = facts.titleUnread ? ewmh.title(facts.window) : facts.title;
+        info.pid = facts.pid;
+        info.desktopShell = facts.types.contains(desktop) || facts.types.contains(dock);
+        info.visible = facts.viewable && !facts.states.contains(hidden);
+        info.clientMachine = facts.clientMachine;
         if (isOtherHost(info.clientMachine, localHost)) {
             info.otherHost = true;
             info.pid = 0;   // a process of that computer, not of ours
