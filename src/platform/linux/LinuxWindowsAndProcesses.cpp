@@ -98,13 +98,30 @@ quint64 startTimeAt(int folder)
     const qsizetype close = line.lastIndexOf(')');
     if (close < 0)
         return 0;
-    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
-    constexpr int kStartTime = 22 - 3;   // the first field after the name is field 3
-    if (fields.size() <= kStartTime)
-        return 0;
-    bool ok = false;
-    const quint64 ticks = fields.at(kStartTime).toULongLong(&ok);
-    return ok ? ticks : 0;
+    // Walks the blank-separated fields after the name without copying them.
+    constexpr int kStartTime = 22;
+    int field = 2;   // the name's
+    const char *p = line.constData() + close + 1;
+    const char *const end = line.constData() + line.size();
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\n'))
+            ++p;
+        if (p == end)
+            break;
+        const char *start = p;
+        while (p < end && *p != ' ' && *p != '\n')
+            ++p;
+        if (++field == kStartTime) {
+            quint64 ticks = 0;
+            for (const char *c = start; c < p; ++c) {
+                if (*c < '0' || *c > '9' || ticks > (~quint64(0) - 9) / 10)
+                    return 0;
+                ticks = ticks * 10 + quint64(*c - '0');
+            }
+            return ticks;
+        }
+    }
+    return 0;
 }
 
 QString exeOf(const QString &root, qint64 pid)
@@ -140,6 +157,7 @@ bool namesDisplayAt(int folder)
         if (n <= 0)
             break;
         total += n;
+        const bool whole = n < static_cast<ssize_t>(sizeof buffer);   // a short read was the end
         for (ssize_t i = 0; i < n && !found; ++i) {
             const char c = buffer[i];
             if (c == '\0') {
@@ -166,18 +184,23 @@ bool namesDisplayAt(int folder)
                 break;
             }
         }
+        if (whole)
+            break;
     }
     ::close(fd);
     return found;
 }
 
-std::optional<ProcessInfo> processAt(int folder, qint64 pid)
+// `withCommand`: comm is read also when the executable is known (the name comes from
+// comm only when it is not).
+std::optional<ProcessInfo> processAt(int folder, qint64 pid, bool withCommand = true)
 {
     ProcessInfo info;
     info.pid = pid;
     info.startTime = startTimeAt(folder);
     info.exePath = exeAt(folder);
-    info.command = commAt(folder);
+    if (withCommand || info.exePath.isEmpty())
+        info.command = commAt(folder);
     info.name = info.exePath.isEmpty() ? info.command : QFileInfo(info.exePath).fileName();
     if (info.name.isEmpty() && info.startTime == 0)
         return std::nullopt;   // no such process (or it ended while we looked)
@@ -440,7 +463,7 @@ QList<ProcessInfo> LinuxWindowsAndProcesses::readDisplayProcesses(const QString 
             continue;
         if (!namesDisplayAt(folder.fd))
             continue;
-        if (auto info = processAt(folder.fd, pid); info && !info->name.isEmpty())
+        if (auto info = processAt(folder.fd, pid, false); info && !info->name.isEmpty())
             result << *info;
     }
     ::closedir(dir);
