@@ -103,20 +103,24 @@ quint64 startTimeAt(int folder)
     int field = 2;   // the name's
     const char *p = line.constData() + close + 1;
     const char *const end = line.constData() + line.size();
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (p < end) {
-        while (p < end && (*p == ' ' || *p == '\n'))
+        while (p < end && blank(*p))
             ++p;
         if (p == end)
             break;
         const char *start = p;
-        while (p < end && *p != ' ' && *p != '\n')
+        while (p < end && !blank(*p))
             ++p;
         if (++field == kStartTime) {
             quint64 ticks = 0;
             for (const char *c = start; c < p; ++c) {
-                if (*c < '0' || *c > '9' || ticks > (~quint64(0) - 9) / 10)
+                if (*c < '0' || *c > '9')
                     return 0;
-                ticks = ticks * 10 + quint64(*c - '0');
+                const quint64 digit = quint64(*c - '0');
+                if (ticks > (~quint64(0) - digit) / 10)
+                    return 0;   // beyond 64 bits
+                ticks = ticks * 10 + digit;
             }
             return ticks;
         }

@@ -163,7 +163,8 @@ QList<unsigned long> programWindows(X11Connection &x11, const QList<unsigned lon
         const auto attributes = own(xcb_get_window_attributes_reply(c, k.attributes, &error));
         std::free(error);
         // Every reply is taken, also of the windows left out.
-        const bool named = carries(c, k.state) | carries(c, k.wmClass) | carries(c, k.wmName);
+        const bool state = carries(c, k.state), wmClass = carries(c, k.wmClass), wmName = carries(c, k.wmName);
+        const bool named = state || wmClass || wmName;
         if (!attributes || attributes->override_redirect || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
         if (named)
