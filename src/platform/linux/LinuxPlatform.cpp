@@ -23,6 +23,12 @@
 #include <QFile>
 #include <QMetaMethod>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace nct::platform {
 
 namespace {
@@ -76,19 +82,40 @@ public:
     }
 
     // /proc/stat's first line, summed the way GetSystemTimes counts.
+    // The first line of /proc/stat, read with one system call into a buffer on the stack:
+    // the meter samples it twice a second.
     std::optional<CpuTimes> cpuTimes() override
     {
-        QFile stat(QStringLiteral("/proc/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
+        const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             return std::nullopt;
-        const QList<QByteArray> f = stat.readLine().simplified().split(' ');
-        if (f.size() < 8 || f[0] != "cpu")
+        char line[512];
+        ssize_t n;
+        do
+            n = ::read(fd, line, sizeof line - 1);
+        while (n < 0 && errno == EINTR);
+        ::close(fd);
+        if (n <= 0)
             return std::nullopt;
-        auto n = [&](int i) { return f[i].toULongLong(); };
+        line[n] = '\0';
+        if (std::strncmp(line, "cpu ", 4) != 0)
+            return std::nullopt;
+        // user nice system idle iowait irq softirq
+        quint64 f[7] = {};
+        const char *p = line + 4;
+        for (quint64 &value : f) {
+            while (*p == ' ')
+                ++p;
+            if (*p < '0' || *p > '9')
+                return std::nullopt;
+            char *end = nullptr;
+            value = std::strtoull(p, &end, 10);
+            p = end;
+        }
         CpuTimes t;
-        t.user = n(1) + n(2);
-        t.idle = n(4) + n(5);
-        t.kernel = n(3) + n(6) + n(7) + t.idle;
+        t.user = f[0] + f[1];
+        t.idle = f[3] + f[4];
+        t.kernel = f[2] + f[5] + f[6] + t.idle;
         return t;
     }
 };
