@@ -404,6 +404,20 @@ private Q_SLOTS:
         QTEST(int(status.batteryLifeTime), "lifeTime");
     }
 
+    // The machine's CPU times: idle within the kernel's share, and never going back.
+    void cpuTimesOfThisMachine()
+    {
+        platform::LinuxPlatform real;
+        const auto first = real.devices().cpuTimes();
+        QVERIFY(first);
+        QVERIFY(first->user + first->kernel > 0);
+        QVERIFY(first->idle <= first->kernel);
+        QTest::qWait(30);
+        const auto second = real.devices().cpuTimes();
+        QVERIFY(second);
+        QVERIFY(second->user >= first->user && second->kernel >= first->kernel && second->idle >= first->idle);
+    }
+
     // No logind, no X11, no sound card, no QGuiApplication here: each fails with a reason.
     void failsCleanlyWithoutServices()
     {
