@@ -1,5 +1,6 @@
 #pragma once
-// F1 in a dialog: the help file opens; the dialog's topic number stays with the key.
+// The help: an HTML manual opened with the desktop's opener, at a dialog's topic or at
+// its top.
 
 class QWidget;
 
@@ -9,8 +10,12 @@ class Engine;
 
 namespace nct::gui {
 
+// Opens the help file of the current language at the section "topic-N", or at its top
+// when `topic` is 0. Without a help file nothing opens.
+void openHelp(Engine &engine, int topic = 0);
+
 // Gives `dialog` an F1 shortcut (object name "helpKey", property "helpTopic") that
-// opens the help file when there is one.
+// opens the help at the dialog's topic.
 void addHelpKey(QWidget *dialog, Engine &engine, int topic);
 
 } // namespace nct::gui

@@ -10,6 +10,7 @@
 #include "core/Engine.h"
 #include "main/CheckedDropDown.h"
 #include "main/ChoiceList.h"
+#include "main/HelpTopic.h"
 #include "main/MenuReleaseGuard.h"
 #include "main/MessagePaneView.h"
 #include "main/ParameterBox.h"
@@ -1135,9 +1136,7 @@ void TfrmNocturo::endProgram()
 
 void TfrmNocturo::openHelp()
 {
-    const QString file = helpFileName(m_engine.folders().program, m_engine.currentLanguage());
-    if (QFileInfo::exists(file))
-        m_engine.platform().launcher().openDocument(file);
+    gui::openHelp(m_engine);   // at its top
 }
 
 void TfrmNocturo::openWarning(int taskId, quint32 remainingMs)

@@ -194,14 +194,16 @@ QString LanguageFolder::TranslateTaskName(const QString &text, const QString &so
     return text;
 }
 
-QString helpFileName(const QString &programFolder, const QString &languageFile)
+QString helpFileName(const QString &languageFolder, const QString &languageFile)
 {
-    const QDir program(programFolder);
-    const QString perLanguage =
-        program.filePath(QStringLiteral("help_") + QFileInfo(languageFile).completeBaseName() + QStringLiteral(".chm"));
-    if (QFileInfo::exists(perLanguage))
-        return perLanguage;
-    return program.filePath(QStringLiteral("help.chm"));
+    const QDir help(QDir::cleanPath(languageFolder + QStringLiteral("/../help")));
+    const QString language = QFileInfo(languageFile).completeBaseName();
+    if (LanguageFolder::isPlainFileName(language)) {
+        const QString perLanguage = help.filePath(QStringLiteral("help_") + language + QStringLiteral(".html"));
+        if (QFileInfo(perLanguage).isFile())
+            return perLanguage;
+    }
+    return help.filePath(QStringLiteral("help.html"));
 }
 
 } // namespace nct

@@ -68,7 +68,9 @@ private:
     QString m_folder;
 };
 
-// "help_" + language name + ".chm" in the program folder when it exists, else "help.chm".
-QString helpFileName(const QString &programFolder, const QString &languageFile);
+// The help files live in the folder "help" beside the language folder (bin/help in the
+// build tree, share/nocturo/help when installed). The file of the language,
+// "help_" + language name + ".html", when it exists there, else "help.html".
+QString helpFileName(const QString &languageFolder, const QString &languageFile);
 
 } // namespace nct

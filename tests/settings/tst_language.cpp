@@ -212,12 +212,18 @@ private Q_SLOTS:
         QCOMPARE(folder.TranslateTaskName(text, source, target), expected);
     }
 
+    // The manual sits in "help" beside the language folder: the language's own first.
     void helpFile()
     {
         test::TempFolder dir;
-        QCOMPARE(helpFileName(dir.path(), u"German.lng"_s), dir.file(u"help.chm"_s));
-        test::writeAll(dir.file(u"help_German.chm"_s), "x");
-        QCOMPARE(helpFileName(dir.path(), u"German.lng"_s), dir.file(u"help_German.chm"_s));
+        const QString language = dir.file(u"Language/"_s);
+        QCOMPARE(helpFileName(language, u"German.lng"_s), dir.file(u"help/help.html"_s));
+        QVERIFY(QDir().mkpath(dir.file(u"help/help_German.html"_s)));   // a folder is no manual
+        QCOMPARE(helpFileName(language, u"German.lng"_s), dir.file(u"help/help.html"_s));
+        QVERIFY(QDir(dir.path()).rmdir(u"help/help_German.html"_s));
+        QVERIFY(test::writeAll(dir.file(u"help/help_German.html"_s), "x"));
+        QCOMPARE(helpFileName(language, u"German.lng"_s), dir.file(u"help/help_German.html"_s));
+        QCOMPARE(helpFileName(language, u"English.lng"_s), dir.file(u"help/help.html"_s));
     }
 
     // The shipped files: complete, every slot filled, the kinds where the program
