@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "core/TaskRecord.h"
+#include "settings/Language.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -77,8 +78,12 @@ private Q_SLOTS:
                                  "share/nocturo/Language/German.lng", "share/applications/nocturo.desktop",
                                  "share/metainfo/org.nocturo.Nocturo.metainfo.xml", "share/man/man1/nocturo.1.gz",
                                  "share/man/man1/nctcmd.1.gz", "share/bash-completion/completions/nctcmd",
-                                 "lib/systemd/user/nocturo.service", "share/doc/nocturo/copyright"})
+                                 "lib/systemd/user/nocturo.service", "share/doc/nocturo/copyright",
+                                 "share/nocturo/help/help.html"})
             QVERIFY2(QFileInfo::exists(installed(QLatin1String(path))), path);
+        // The manual is where the installed program looks for it, beside its language files.
+        QCOMPARE(nct::helpFileName(installed(u"share/nocturo/Language/"_s), u"English.lng"_s),
+                 installed(u"share/nocturo/help/help.html"_s));
 
         QStringList strays;
         QDirIterator it(m_prefix.path(), QDir::Files, QDirIterator::Subdirectories);
