@@ -736,6 +736,8 @@ private Q_SLOTS:
         QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 0))) > 0);
         QVERIFY(f.engine->taskFile().flush());
         const QByteArray before = test::readAll(cfg(f));
+        // The log is a file too: emptied, so that the lines below fit under the limit.
+        QVERIFY(QFile::resize(f.configFile(u"nct.log"_s), 0));
         {
             // Any file longer than one record fails to be written, on every thread.
             const test::BlockedWrites limit(test::BlockedWrites::FileSizeLimit, QString(), 368);
@@ -747,7 +749,8 @@ private Q_SLOTS:
             QVERIFY(!f.engine->taskFile().flush());
         }
         QCOMPARE(test::readAll(cfg(f)), before);
-        QVERIFY(!f.logLines().filter(u" - SaveTaskList "_s).filter(u" - handled"_s).isEmpty());
+        QVERIFY2(!f.logLines().filter(u" - SaveTaskList "_s).filter(u" - handled"_s).isEmpty(),
+                 qPrintable(f.logLines().join(u'\n')));
     }
 };
 
