@@ -8,16 +8,39 @@
 #include "main/TaskListView.h"
 #include "main/TfrmNocturo.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 namespace nct::test {
+
+// Runs `act` on the next modal window once it shows (a dialog opened with exec() blocks
+// the caller); gives up after 5 s. Delete the timer to stop watching.
+inline QPointer<QTimer> whenModal(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act = std::move(act)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal && ++*tries < 250)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal)
+            act(modal);
+    });
+    timer->start();
+    return timer;
+}
 
 struct WindowFixture {
     EngineFixture f;

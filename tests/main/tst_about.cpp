@@ -24,26 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs `act` on the next modal window once it shows, then closes it.
-void whenModal(const std::function<void(QWidget *)> &act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 250)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal) {
-            act(modal);
-            modal->close();
-        }
-    });
-    timer->start();
-}
-
 QString label(QWidget *w, const char *name)
 {
     auto *l = w->findChild<QLabel *>(QLatin1String(name));
@@ -69,9 +49,10 @@ private Q_SLOTS:
             f.sim.fakes().powerStatus = {0, 1 | 8, 80, 3725, 7200};
         });
         QString seen;
-        whenModal([&](QWidget *modal) {
+        test::whenModal([&](QWidget *modal) {
             seen = modal->objectName() + u'|' + label(modal, "lblProgram") + u'|' + label(modal, "lblVersion") + u'|'
                    + modal->findChild<QGroupBox *>(u"gbBattery"_s)->title() + u'|' + label(modal, "lblBattery");
+            modal->close();
         });
         if (from.startsWith(u"btn"_s)) {
             auto *button = w.window->findChild<QToolButton *>(from);

@@ -37,25 +37,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Hands the next modal dialog to `act` once it shows (within a few seconds). Deleting
-// the returned timer stops the watch.
-QPointer<QTimer> whenModal(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 250)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            act(modal);
-    });
-    timer->start();
-    return timer;
-}
 
 // Temporary autostart folders and machine store for everything the engine might reach.
 struct SystemFolders {
@@ -372,12 +353,12 @@ private Q_SLOTS:
         const QString program = s.folders.dirs.file(u"my tool.sh"_s);
         QVERIFY(test::writeAll(program, "#!/bin/sh\n"));
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        whenModal([](QWidget *w) { w->close(); });
+        test::whenModal([](QWidget *w) { w->close(); });
         s.find<QPushButton>(u"btnAdd"_s)->click();
         QCOMPARE(s.state(), kBefore);
 
         bool seen = false;
-        whenModal([&](QWidget *w) {
+        test::whenModal([&](QWidget *w) {
             auto *chooser = qobject_cast<QFileDialog *>(w);
             seen = chooser && chooser->objectName() == u"dlgAdd"_s;
             if (!chooser) {
@@ -550,7 +531,7 @@ private Q_SLOTS:
             QVERIFY(w.find<QWidget>("btnStartup"));
 
         QString opened;
-        QPointer<QTimer> watch = whenModal([&](QWidget *modal) {
+        QPointer<QTimer> watch = test::whenModal([&](QWidget *modal) {
             opened = modal->objectName();
             modal->close();
         });
@@ -560,7 +541,7 @@ private Q_SLOTS:
         delete watch;
 
         w.f.prompt.passwords = {u"secret"_s};
-        whenModal([&](QWidget *modal) {
+        test::whenModal([&](QWidget *modal) {
             opened = modal->objectName();
             if (auto *wake = qobject_cast<TfrmWakeUp *>(modal)) {
                 wake->findChild<gui::ParameterBox *>(u"efApp"_s)->setEditText(u"/opt/after/resume"_s);

@@ -137,22 +137,10 @@ private Q_SLOTS:
         QVERIFY(w.window->findChild<QMenu *>(u"miOptions"_s)->actions().contains(action));
         QString opened;
         const auto watch = [&opened] {
-            auto *timer = new QTimer;
-            timer->setInterval(20);
-            auto tries = std::make_shared<int>(0);
-            QObject::connect(timer, &QTimer::timeout, [timer, tries, &opened] {
-                QWidget *modal = QApplication::activeModalWidget();
-                if (!modal && ++*tries < 250)
-                    return;
-                timer->deleteLater();
-                timer->stop();
-                if (modal) {
-                    opened = modal->objectName();
-                    modal->close();
-                }
+            return test::whenModal([&opened](QWidget *modal) {
+                opened = modal->objectName();
+                modal->close();
             });
-            timer->start();
-            return QPointer<QTimer>(timer);
         };
         QPointer<QTimer> first = watch();
         action->trigger();   // no password given: refused

@@ -83,23 +83,6 @@ struct Dialog {
     void close() const { d->done(QDialog::Accepted); }
 };
 
-QPointer<QTimer> whenModal(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 250)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            act(modal);
-    });
-    timer->start();
-    return timer;
-}
 
 } // namespace
 
@@ -304,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(w.find<QWidget>("btnPowerSave"));
 
         QString opened;
-        QPointer<QTimer> watch = whenModal([&](QWidget *modal) {
+        QPointer<QTimer> watch = test::whenModal([&](QWidget *modal) {
             opened = modal->objectName();
             modal->close();
         });
@@ -314,7 +297,7 @@ private Q_SLOTS:
         delete watch;
 
         w.f.prompt.passwords = {u"secret"_s};
-        whenModal([&](QWidget *modal) {
+        test::whenModal([&](QWidget *modal) {
             opened = modal->objectName();
             modal->close();
         });
