@@ -5,6 +5,7 @@
 
 #include "WindowFixture.h"
 #include "main/HelpTopic.h"
+#include "settings/Language.h"
 #include "triggers/TfrmKeyboard.h"
 
 #include <QAction>
@@ -182,6 +183,21 @@ private Q_SLOTS:
             for (int topic : topics)
                 QVERIFY2(text.contains(u"id=\"topic-%1\""_s.arg(topic)),
                          qPrintable(QFileInfo(file).fileName() + u" has no section for topic "_s + QString::number(topic)));
+        }
+    }
+
+    // A language's manual is named after its language file, or it is never found.
+    void everyManualHasItsLanguage()
+    {
+        for (const QString &file : manuals()) {
+            const QString base = QFileInfo(file).completeBaseName();
+            if (base == u"help"_s)
+                continue;
+            QVERIFY2(base.startsWith(u"help_"_s), qPrintable(base));
+            const QString language = base.mid(5) + u".lng"_s;
+            QVERIFY2(QFileInfo::exists(sourceDir() + u"/Language/"_s + language),
+                     qPrintable(QFileInfo(file).fileName() + u": there is no "_s + language));
+            QCOMPARE(helpFileName(sourceDir() + u"/Language/"_s, language), QDir::cleanPath(file));
         }
     }
 
