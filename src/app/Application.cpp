@@ -3,6 +3,7 @@
 #include "actions/NowActions.h"
 #include "actions/PowerEvents.h"
 #include "actions/TaskActions.h"
+#include "app/BackgroundService.h"
 #include "control/RequestServer.h"
 #include "managers/ManagedEntries.h"
 #include "platform/Platform.h"
@@ -81,6 +82,7 @@ Engine::StartSteps Application::startSteps()
         connect(&m_engine.scheduler(), &Scheduler::monitorDuties, m_remote.get(), &RemoteControl::syncListener);
         connect(&m_engine, &Engine::settingsChanged, m_remote.get(), &RemoteControl::syncListener);
     };
+    steps.startBackgroundService = [this] { startBackgroundService(m_engine.platform(), m_engine.log()); };
     // The infrared server follows "WinLirc" from now on: whenever the settings change, off
     // closes the connection and on opens it when it is closed.
     steps.connectInfrared = [this] {

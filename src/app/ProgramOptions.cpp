@@ -23,6 +23,13 @@ const char kProgramUsage[] =
     "                  datagrams from it count as this computer's own\n"
     "  /Startup        started at logon: start hidden, honour \"Autorun only for\n"
     "                  current user\"\n"
+    "  --install-service [--user] [PROGRAM]\n"
+    "                  write the background service's systemd unit\n"
+    "                  nctservice.service (system-wide as root, else the user's;\n"
+    "                  --user: the user's) with PROGRAM as ExecStart (default:\n"
+    "                  nctservice beside nocturo), enable and start it, and exit\n"
+    "  --remove-service [--user]\n"
+    "                  stop, disable and delete that unit, and exit\n"
     "  -h, --help      show this help and exit\n"
     "  -v, --version   show the version and exit\n"
     "\n"
@@ -58,14 +65,27 @@ ParsedProgramOptions parseProgramOptions(const QStringList &arguments)
             if (!isValidIpText(address))
                 return {std::nullopt, QStringLiteral("option --own-address: not an IPv4 address: ") + address};
             o.ownAddress = normalIpText(address);
+        } else if (a == QLatin1String("--install-service") || a == QLatin1String("--remove-service")) {
+            const auto command = a == QLatin1String("--install-service") ? ProgramOptions::ServiceCommand::Install
+                                                                         : ProgramOptions::ServiceCommand::Remove;
+            if (o.serviceCommand != ProgramOptions::ServiceCommand::None && o.serviceCommand != command)
+                return {std::nullopt, QStringLiteral("--install-service and --remove-service exclude each other")};
+            o.serviceCommand = command;
+        } else if (a == QLatin1String("--user")) {
+            o.serviceUser = true;
         } else if (Engine::hasStartupSwitch({QString(), a})) {
             o.startedAtLogon = true;
+        } else if (o.serviceCommand == ProgramOptions::ServiceCommand::Install && o.serviceProgram.isEmpty()
+                   && !a.startsWith(QLatin1Char('-'))) {
+            o.serviceProgram = a;
         } else if (a.startsWith(QLatin1Char('-'))) {
             return {std::nullopt, QStringLiteral("unknown option: ") + a};
         } else {
             return {std::nullopt, QStringLiteral("unexpected argument: ") + a};
         }
     }
+    if (o.serviceUser && o.serviceCommand == ProgramOptions::ServiceCommand::None)
+        return {std::nullopt, QStringLiteral("option --user goes with --install-service or --remove-service")};
     if (!o.simulate && qEnvironmentVariable("NOCTURO_SIMULATE") == QLatin1String("1"))
         o.simulate = true;
     return {o, QString()};

@@ -17,6 +17,12 @@ struct ProgramOptions {
     bool version = false;
     QString configFolder;          // empty: the default folder
     QString ownAddress;            // --own-address: the one address that is this computer's
+    // --install-service [--user] [PROGRAM] / --remove-service [--user]: the background
+    // service's systemd unit is written or deleted, and the program ends.
+    enum class ServiceCommand { None, Install, Remove };
+    ServiceCommand serviceCommand = ServiceCommand::None;
+    bool serviceUser = false;      // --user: the user's manager even as root
+    QString serviceProgram;        // PROGRAM; empty: nctservice beside this program
 };
 
 struct ParsedProgramOptions {

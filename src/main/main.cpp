@@ -3,6 +3,7 @@
 
 #include "actions/TfrmDownload.h"
 #include "app/Application.h"
+#include "app/BackgroundService.h"
 #include "app/ProgramOptions.h"
 #include "app/TaskListLock.h"
 #include "core/Engine.h"
@@ -228,5 +229,9 @@ int main(int argc, char *argv[])
                           || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     settleSessionBus();
     return headless ? run<QCoreApplication>(argc, argv, options, true)
+    if (options.serviceCommand != nct::ProgramOptions::ServiceCommand::None) {
+        QCoreApplication app(argc, argv);
+        return nct::runServiceCommand(options, QCoreApplication::applicationDirPath());
+    }
                     : run<QApplication>(argc, argv, options, false);
 }

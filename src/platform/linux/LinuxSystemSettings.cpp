@@ -1,16 +1,22 @@
 #include "platform/linux/LinuxSystemSettings.h"
 
 #include "platform/linux/DesktopEntryFile.h"
+#include "platform/linux/DisplayManagerConfig.h"
+#include "platform/linux/PamPasswordCheck.h"
+#include "platform/linux/Systemd.h"
 
 #include "util/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace nct::platform {
 
@@ -225,10 +231,133 @@ bool LinuxSystemSettings::unavailable(const char *what)
     return false;
 }
 
-bool LinuxSystemSettings::setAutoLogon(bool, const QString &, const QString &) { return unavailable("Automatic logon"); }
-bool LinuxSystemSettings::checkPassword(const QString &, const QString &) { return unavailable("Password check"); }
-bool LinuxSystemSettings::serviceInstalled(const QString &) { return false; }
-bool LinuxSystemSettings::serviceRunning(const QString &) { return false; }
-bool LinuxSystemSettings::startService(const QString &) { return unavailable("Service control"); }
+bool LinuxSystemSettings::autoLogonAvailable(QString *why)
+{
+    return DisplayManagerConfig(DisplayManagerConfig::rootFromEnvironment()).available(why);
+}
+
+bool LinuxSystemSettings::autoLogonOn()
+{
+    QString error;
+    const auto state = DisplayManagerConfig(DisplayManagerConfig::rootFromEnvironment()).state(&error);
+    return state && state->on;
+}
+
+QString LinuxSystemSettings::autoLogonHelper()
+{
+    const QString installed = QStringLiteral(NOCTURO_AUTOLOGON_HELPER);
+    if (QFileInfo(installed).isExecutable())
+        return installed;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QFileInfo(installed).fileName();
+}
+
+bool LinuxSystemSettings::setAutoLogon(bool on, const QString &user, const QString &)
+{
+    QString error;
+    const bool ok = ::geteuid() == 0 ? switchAutoLogonDirectly(on, user, &error) : switchAutoLogonWithHelper(on, user, &error);
+    if (!ok)
+        m_owner.setLastError(error);
+    return ok;
+}
+
+bool LinuxSystemSettings::switchAutoLogonDirectly(bool on, const QString &user, QString *error)
+{
+    const DisplayManagerConfig config(DisplayManagerConfig::rootFromEnvironment());
+    return on ? config.switchOn(user, error) : config.switchOff(error);
+}
+
+bool LinuxSystemSettings::switchAutoLogonWithHelper(bool on, const QString &user, QString *error)
+{
+    // The helper switches for the user pkexec names as its caller, nobody else.
+    if (on && user != m_owner.system().userName()) {
+        *error = QStringLiteral("Automatic logon can be switched on only for the calling user");
+        return false;
+    }
+    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    if (pkexec.isEmpty()) {
+        *error = QStringLiteral("pkexec is not installed: automatic logon needs administrator rights");
+        return false;
+    }
+    QProcess helper;
+    helper.setProgram(pkexec);
+    helper.setArguments({autoLogonHelper(), on ? QStringLiteral("on") : QStringLiteral("off")});
+    helper.setStandardInputFile(QProcess::nullDevice());
+    helper.start();
+    // The person may take a while with the administrator's password.
+    if (!helper.waitForFinished(10 * 60 * 1000)) {
+        helper.kill();
+        helper.waitForFinished(5000);
+        *error = QStringLiteral("The automatic logon helper did not finish");
+        return false;
+    }
+    if (helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0)
+        return true;
+    const QString said = QString::fromUtf8(helper.readAllStandardError().left(2000)).trimmed();
+    if (helper.exitCode() == 126 || helper.exitCode() == 127)
+        *error = QStringLiteral("Not authorized to switch automatic logon") + (said.isEmpty() ? QString() : QStringLiteral(": ") + said);
+    else
+        *error = said.isEmpty() ? QStringLiteral("The automatic logon helper failed") : said;
+    return false;
+}
+
+bool LinuxSystemSettings::checkPassword(const QString &user, const QString &password)
+{
+    QString error;
+    if (checkPasswordWithPam(user, password, &error))
+        return true;
+    m_owner.setLastError(QStringLiteral("Password check for ") + user + QStringLiteral(": ") + error);
+    return false;
+}
+namespace {
+QString unitName(const QString &service)
+{
+    return service.endsWith(QLatin1String(".service")) ? service : service + QStringLiteral(".service");
+}
+} // namespace
+
+// The system manager's unit when it has one loaded, else the user manager's.
+std::optional<LinuxSystemSettings::LocatedService> LinuxSystemSettings::locateService(const QString &name)
+{
+    QString error;
+    for (const Systemd::Manager manager : {Systemd::Manager::System, Systemd::Manager::User}) {
+        Systemd systemd(manager);
+        QString why;
+        const auto state = systemd.unitState(unitName(name), &why);
+        if (state && state->loadState == QLatin1String("loaded"))
+            return LocatedService{manager, *state};
+        if (!state && error.isEmpty())
+            error = why;
+    }
+    m_owner.setLastError(error.isEmpty() ? QStringLiteral("No unit ") + unitName(name) : error);
+    return std::nullopt;
+}
+
+bool LinuxSystemSettings::serviceInstalled(const QString &name)
+{
+    return locateService(name).has_value();
+}
+
+bool LinuxSystemSettings::serviceRunning(const QString &name)
+{
+    const auto found = locateService(name);
+    if (!found)
+        return false;
+    const QString &state = found->state.activeState;
+    return state == QLatin1String("active") || state == QLatin1String("activating")
+           || state == QLatin1String("reloading");
+}
+
+bool LinuxSystemSettings::startService(const QString &name)
+{
+    const auto found = locateService(name);
+    if (!found)
+        return false;
+    QString error;
+    if (!Systemd(found->manager).startUnit(unitName(name), &error)) {
+        m_owner.setLastError(QStringLiteral("Cannot start ") + unitName(name) + QStringLiteral(": ") + error);
+        return false;
+    }
+    return true;
+}
 
 } // namespace nct::platform

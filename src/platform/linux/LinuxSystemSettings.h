@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Platform.h"
+#include "platform/linux/Systemd.h"
 
 namespace nct::platform {
 
@@ -19,6 +20,10 @@ public:
     bool hideRunEntry(bool allUsers, const QString &name) override;
     bool removeHiddenRunEntry(bool allUsers, const QString &name) override;
     bool setTaskManagerPolicy(bool disabled) override;
+    // Automatic logon through the display manager's file (DisplayManagerConfig): as root
+    // written here, else by the helper program through pkexec (a polkit action).
+    bool autoLogonAvailable(QString *why) override;
+    bool autoLogonOn() override;
     bool setAutoLogon(bool on, const QString &user, const QString &domain) override;
     bool checkPassword(const QString &user, const QString &password) override;
     bool serviceInstalled(const QString &name) override;
@@ -26,6 +31,11 @@ public:
     bool startService(const QString &name) override;
 
     static QString autostartFolder(bool allUsers);
+    // The two ways of switching automatic logon, one of them chosen by setAutoLogon.
+    bool switchAutoLogonDirectly(bool on, const QString &user, QString *error);
+    bool switchAutoLogonWithHelper(bool on, const QString &user, QString *error);
+    // The installed helper, else the one beside this program (a build folder).
+    static QString autoLogonHelper();
     // One path component: not empty, ".", ".." and without "/".
     static bool isEntryName(const QString &name);
 
@@ -34,6 +44,11 @@ private:
     QString entryPath(bool allUsers, const QString &name);
     bool save(const QString &path, const QByteArray &bytes);
     bool unavailable(const char *what);
+    struct LocatedService {
+        Systemd::Manager manager;
+        Systemd::UnitState state;
+    };
+    std::optional<LocatedService> locateService(const QString &name);
 
     Platform &m_owner;
 };

@@ -391,10 +391,24 @@ bool SimPlatform::setTaskManagerPolicy(bool disabled) { return record(QStringLit
 
 bool SimPlatform::setAutoLogon(bool on, const QString &user, const QString &domain)
 {
-    return record(QStringLiteral("setAutoLogon"), {flag(on), user, domain});
+    if (!m_fakes.autoLogonUnavailable.isEmpty()) {
+        setLastError(m_fakes.autoLogonUnavailable);
+        return false;
+    }
+    const bool ok = record(QStringLiteral("setAutoLogon"), {flag(on), user, domain});
+    if (ok)
+        m_fakes.autoLogonOn = on;
+    return ok;
 }
 
 bool SimPlatform::checkPassword(const QString &user, const QString &password)
+bool SimPlatform::autoLogonAvailable(QString *why)
+{
+    if (why)
+        *why = m_fakes.autoLogonUnavailable;
+    return m_fakes.autoLogonUnavailable.isEmpty();
+}
+
 {
     // The password itself is never recorded.
     return record(QStringLiteral("checkPassword"), {user}) && password == m_fakes.password;
@@ -402,6 +416,12 @@ bool SimPlatform::checkPassword(const QString &user, const QString &password)
 
 bool SimPlatform::serviceInstalled(const QString &name) { return m_fakes.services.contains(name); }
 bool SimPlatform::serviceRunning(const QString &name) { return m_fakes.services.value(name, false); }
+    // A dialog checks from a worker thread; the records live on this object's thread.
+    if (QThread::currentThread() != thread()) {
+        bool ok = false;
+        QMetaObject::invokeMethod(this, [&] { ok = checkPassword(user, password); }, Qt::BlockingQueuedConnection);
+        return ok;
+    }
 
 bool SimPlatform::startService(const QString &name)
 {

@@ -68,6 +68,8 @@ public:
         QSet<QString> hiddenRunEntriesAll;
         QHash<QString, bool> services;           // name -> running
         QString password;                        // what checkPassword accepts
+        QString autoLogonUnavailable;            // why automatic logon cannot be switched ("": it can)
+        bool autoLogonOn = false;
         // Why hot keys and sent keys cannot work here ("" when they can): registerHotKey
         // and sendKey then fail with it.
         QString keyInputUnavailable;
@@ -223,6 +225,8 @@ public:
     bool setAutoLogon(bool on, const QString &user, const QString &domain) override;
     bool checkPassword(const QString &user, const QString &password) override;
     bool serviceInstalled(const QString &name) override;
+    bool autoLogonAvailable(QString *why) override;
+    bool autoLogonOn() override { return m_fakes.autoLogonOn; }
     bool serviceRunning(const QString &name) override;
     bool startService(const QString &name) override;
 
