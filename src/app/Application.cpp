@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "remote/RemoteControl.h"
 #include "remote/RemoteServer.h"
+#include "settings/UpdateCheck.h"
 #include "triggers/HotKeys.h"
 #include "triggers/IdleTable.h"
 #include "triggers/KeyboardTasks.h"
@@ -40,6 +41,13 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
     connect(m_infraredClient.get(), &InfraredClient::pressed, this,
             [this](const WinLircPress &press) { m_infrared->press(press); });
     m_serialLink = std::make_unique<SerialLink>(m_engine);
+    // The update check: fetched at tick 5, read at tick 45 (the scheduler asks only while
+    // "CheckUpdate" is on), and on demand from the window.
+    m_updateCheck = std::make_unique<UpdateCheck>(services);
+    services.updateCheck = m_updateCheck.get();
+    connect(&m_engine.scheduler(), &Scheduler::updateCheckDownloadDue, m_updateCheck.get(), &UpdateCheck::startDownload);
+    connect(&m_engine.scheduler(), &Scheduler::updateCheckResultDue, m_updateCheck.get(),
+            &UpdateCheck::evaluateAutomatic);
     // Ending the program waits until the task that asked for it is reported.
     connect(m_taskActions.get(), &TaskActions::programEndRequested, &m_engine, &Engine::endProgram,
             Qt::QueuedConnection);
@@ -57,6 +65,7 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
 Application::~Application()
 {
     m_engine.services().idle = nullptr;
+    m_engine.services().updateCheck = nullptr;
     m_engine.setRemoteForwarder(nullptr);
 }
 

@@ -23,6 +23,7 @@ class RemoteControl;
 class RequestServer;
 class SerialLink;
 class TaskActions;
+class UpdateCheck;
 
 class Application final : public QObject {
     Q_OBJECT
@@ -55,6 +56,8 @@ public:
     Monitors &monitors() { return *m_monitors; }
     // The serial or Bluetooth link and its port.
     SerialLink &serialLink() { return *m_serialLink; }
+    // The update check, started by the monitor's ticks and by "Check for update".
+    UpdateCheck &updateCheck() { return *m_updateCheck; }
 
 private:
     Engine::StartSteps startSteps();
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<SerialLink> m_serialLink;
     std::unique_ptr<RequestServer> m_requestServer;
     std::unique_ptr<Monitors> m_monitors;
+    std::unique_ptr<UpdateCheck> m_updateCheck;
 };
 
 } // namespace nct

@@ -22,6 +22,7 @@ class RemoteForwarder;
 class TaskList;
 class TaskListFile;
 class TaskNames;
+class UpdateCheck;
 struct AdvancedSettings;
 struct Folders;
 struct Settings;
@@ -50,6 +51,7 @@ struct Services {
     // Standby and hibernation of our own go through it, so the wake-up alarm is armed first.
     SleepControl *sleep = nullptr;
     DownloadWindowFactory *downloadWindows = nullptr;   // none: downloads run without a window
+    UpdateCheck *updateCheck = nullptr;   // the update check; the window's "Check for update" calls it
     bool administrator = false;
     // Stores (when asked), applies and announces changed settings: Engine::changeSettings.
     std::function<void(const Settings &changed, bool store, int notice)> changeSettings;

@@ -1,7 +1,9 @@
 #pragma once
 // The real download: a web address fetched on a thread of its own with its own network
 // manager, streamed into a file that replaces the old one only when the whole transfer
-// succeeded. A server that sends nothing more for two minutes ends it as failed.
+// succeeded (written beside it, renamed at the end). A body over the size bound, or a
+// server that sends nothing for the silence time (two minutes unless bounded otherwise),
+// ends it as failed.
 
 #include "platform/Platform.h"
 
@@ -14,7 +16,7 @@ class HttpWorker;
 class HttpTransfer final : public Transfer {
     Q_OBJECT
 public:
-    HttpTransfer(QUrl url, QString target, QObject *parent = nullptr);
+    HttpTransfer(QUrl url, QString target, TransferLimits limits = {}, QObject *parent = nullptr);
     // Stops a running transfer and waits for its thread; nothing is reported then.
     ~HttpTransfer() override;
 
@@ -22,10 +24,11 @@ public:
     void cancel() override;
 
 private:
-    void finish(bool ok);
+    void finish(bool ok, const QString &error);
 
     QUrl m_url;
     QString m_target;
+    TransferLimits m_limits;
     QThread m_thread;
     HttpWorker *m_worker = nullptr;   // lives on m_thread
     bool m_done = false;

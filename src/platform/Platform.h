@@ -223,6 +223,13 @@ public:
     virtual bool setMasterMute(bool mute) = 0;
 };
 
+// Bounds of one transfer: a body over `maxBytes` bytes (0: no bound), or `silenceMs`
+// without a byte from the server, ends it as failed.
+struct TransferLimits {
+    qint64 maxBytes = 0;
+    int silenceMs = 120'000;
+};
+
 // One transfer of a web address into a file, reported on the thread that started it.
 // The file is replaced only when the whole transfer succeeded.
 class Transfer : public QObject {
@@ -233,10 +240,18 @@ public:
     virtual void start() = 0;
     // Ends the transfer as failed; safe to call more than once.
     virtual void cancel() = 0;
+    // Why a failed transfer failed, for the log; empty when it did not say.
+    QString errorText() const { return m_errorText; }
 
 Q_SIGNALS:
     void progress(qint64 received, qint64 total);
     void done(bool ok);   // once
+
+protected:
+    void setErrorText(const QString &text) { m_errorText = text; }
+
+private:
+    QString m_errorText;
 };
 
 // A UDP socket kept for many sends, created and used on one thread (any thread: the
@@ -258,6 +273,10 @@ public:
     virtual bool sendDatagram(const QByteArray &data, const QString &host, quint16 port) = 0;
     // A transfer of `url` (http or https) into `target`, not yet started.
     virtual std::unique_ptr<Transfer> download(const QUrl &url, const QString &target) = 0;
+    // A small read of `url` (http or https) into `target` within `limits`, not yet
+    // started: the update check's version file. It only reads, so the simulated platform
+    // fetches for real too.
+    virtual std::unique_ptr<Transfer> fetch(const QUrl &url, const QString &target, const TransferLimits &limits) = 0;
 };
 
 class Notices {

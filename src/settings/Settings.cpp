@@ -239,6 +239,7 @@ AdvancedSettings readAdvancedSettings(const QString &configFolder)
     const int port = ini.readInteger(general, QStringLiteral("WakeOnLanPort"), a.wakeOnLanPort);
     if (port >= 1 && port <= 65535)
         a.wakeOnLanPort = static_cast<quint16>(port);
+    a.updateUrl = ini.readString(general, QStringLiteral("UpdateURL"), a.updateUrl).trimmed();
     return a;
 }
 

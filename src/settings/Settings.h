@@ -2,6 +2,8 @@
 // The settings of the settings key, each declared once with its stored name, type and
 // default; the reading at start with its guards; and the writers.
 
+#include "NocturoUpdateUrl.h"   // generated from the CMake option NOCTURO_UPDATE_URL
+
 #include <QString>
 
 #include <functional>
@@ -65,6 +67,9 @@ struct AdvancedSettings {
     int warnBeforeTask = 15;             // seconds
     int waitBeforeKillApplication = 3;   // seconds
     quint16 wakeOnLanPort = 2050;
+    // The update endpoint ("UpdateURL"): "/nct.ver" and "/nctupgr.htm" lie under it. The
+    // default is the packager's (empty: no update check).
+    QString updateUrl = QStringLiteral(NOCTURO_DEFAULT_UPDATE_URL);
 
     friend bool operator==(const AdvancedSettings &, const AdvancedSettings &) = default;
 };

@@ -67,6 +67,10 @@ public:
     {
         return std::make_unique<HttpTransfer>(url, target);
     }
+    std::unique_ptr<Transfer> fetch(const QUrl &url, const QString &target, const TransferLimits &limits) override
+    {
+        return std::make_unique<HttpTransfer>(url, target, limits);
+    }
 
 private:
     Platform &m_owner;

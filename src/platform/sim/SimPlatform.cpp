@@ -301,6 +301,12 @@ std::unique_ptr<Transfer> SimPlatform::download(const QUrl &url, const QString &
     });
 }
 
+std::unique_ptr<Transfer> SimPlatform::fetch(const QUrl &url, const QString &target, const TransferLimits &limits)
+{
+    record(QStringLiteral("fetch"), {url.toDisplayString(QUrl::RemoveUserInfo), target});
+    return std::make_unique<HttpTransfer>(url, target, limits);
+}
+
 bool SimPlatform::sendDatagram(const QByteArray &data, const QString &host, quint16 port)
 {
     const bool ok = record(QStringLiteral("sendDatagram"),

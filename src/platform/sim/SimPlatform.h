@@ -210,6 +210,9 @@ public:
     std::unique_ptr<Transfer> download(const QUrl &url, const QString &target) override;
     // Tests of the transfer itself fetch for real (from a server of their own).
     void setRealDownloads(bool on) { m_realDownloads = on; }
+    // Recorded, and fetched for real: the update check only reads, into the
+    // configuration folder.
+    std::unique_ptr<Transfer> fetch(const QUrl &url, const QString &target, const TransferLimits &limits) override;
 
     // Notices
     void postChangeNotice(int wParam) override;
