@@ -53,6 +53,45 @@ private Q_SLOTS:
         QCOMPARE(got, summary);
     }
 
+    void serviceCommands_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");      // empty: accepted
+        QTest::addColumn<QString>("summary");    // command, user, program
+        QTest::newRow("install") << QStringList{u"--install-service"_s} << QString() << u"install - "_s;
+        QTest::newRow("install for the user with a program")
+            << QStringList{u"--install-service"_s, u"--user"_s, u"/opt/nct/nctservice"_s} << QString()
+            << u"install user /opt/nct/nctservice"_s;
+        QTest::newRow("remove for the user") << QStringList{u"--user"_s, u"--remove-service"_s} << QString()
+                                             << u"remove user "_s;
+        QTest::newRow("remove takes no program") << QStringList{u"--remove-service"_s, u"/opt/x"_s}
+                                                 << u"unexpected argument: /opt/x"_s << QString();
+        QTest::newRow("two programs") << QStringList{u"--install-service"_s, u"/a"_s, u"/b"_s}
+                                      << u"unexpected argument: /b"_s << QString();
+        QTest::newRow("both commands") << QStringList{u"--install-service"_s, u"--remove-service"_s}
+                                       << u"--install-service and --remove-service exclude each other"_s << QString();
+        QTest::newRow("--user alone") << QStringList{u"--user"_s}
+                                      << u"option --user goes with --install-service or --remove-service"_s << QString();
+    }
+
+    void serviceCommands()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        QFETCH(QString, summary);
+        const auto parsed = parseProgramOptions(QStringList{u"nocturo"_s} + args);
+        QCOMPARE(parsed.error, error);
+        if (!parsed.options)
+            return;
+        const nct::ProgramOptions &o = *parsed.options;
+        using Command = nct::ProgramOptions::ServiceCommand;
+        const QString got = QStringList{o.serviceCommand == Command::Install ? u"install"_s
+                                        : o.serviceCommand == Command::Remove ? u"remove"_s : u"none"_s,
+                                        o.serviceUser ? u"user"_s : u"-"_s, o.serviceProgram}
+                                .join(u' ');
+        QCOMPARE(got, summary);
+    }
+
     void simulationFromTheEnvironment()
     {
         qputenv("NOCTURO_SIMULATE", "1");
