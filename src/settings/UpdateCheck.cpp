@@ -51,8 +51,11 @@ QUrl UpdateCheck::endpoint(const QString &updateUrl)
 namespace {
 QUrl underEndpoint(const QUrl &endpoint, const QString &name)
 {
+    QString path = endpoint.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);   // a bare "/" stays after StripTrailingSlash
     QUrl url = endpoint;
-    url.setPath(endpoint.path() + QLatin1Char('/') + name);
+    url.setPath(path + QLatin1Char('/') + name);
     return url;
 }
 } // namespace

@@ -192,6 +192,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("upgradePage");
         QTest::newRow("http") << u"http://127.0.0.1:8080"_s << u"http://127.0.0.1:8080/nct.ver"_s
                               << u"http://127.0.0.1:8080/nctupgr.htm"_s;
+        QTest::newRow("root slash") << u"http://127.0.0.1:8080/"_s << u"http://127.0.0.1:8080/nct.ver"_s
+                                    << u"http://127.0.0.1:8080/nctupgr.htm"_s;
+        QTest::newRow("folder, two slashes") << u"http://example.org/nocturo//"_s
+                                             << u"http://example.org/nocturo/nct.ver"_s
+                                             << u"http://example.org/nocturo/nctupgr.htm"_s;
         QTest::newRow("https folder, slash") << u"https://updates.example.org/nocturo/"_s
                                              << u"https://updates.example.org/nocturo/nct.ver"_s
                                              << u"https://updates.example.org/nocturo/nctupgr.htm"_s;
