@@ -125,7 +125,7 @@ void UpdateCheck::startDownload()
 void UpdateCheck::evaluateAutomatic()
 {
     // Without an endpoint there is no page to offer, whatever an old file says.
-    if (endpoint(m_s.advanced->updateUrl).isEmpty())
+    if (endpoint(m_s.advanced->updateUrl).isEmpty() || !m_s.prompt)
         return;
     if (!isNewer(readVersionFile()))
         return;
@@ -166,10 +166,10 @@ void UpdateCheck::finishManual(bool fetched, const QString &error)
         version = readVersionFile();
     else
         m_s.log->handled(kComponent, error);
-    if (isNewer(version)) {
+    if (m_s.prompt && isNewer(version)) {
         if (m_s.prompt->confirm(title, questionText()))
             openUpgradePage();
-    } else {
+    } else if (m_s.prompt) {
         m_s.prompt->informationBox(title, prefix + m_s.texts->text(slot::NoNewerVersion));
     }
     m_manual = false;
