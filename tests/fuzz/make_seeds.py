@@ -145,3 +145,11 @@ write('fuzz_remote_datagrams', 'record_pwa', bytes([1 | 4]) + remote_message('sd
 write('fuzz_remote_datagrams', 'text_cmd', bytes([0]) + b'sdncmdBeep' + SEP + SEP + b'60000' + SEP + b'English.lng' + SEP)
 write('fuzz_remote_datagrams', 'text_req', bytes([2 | 8]) + b'sdnreq')
 write('fuzz_remote_datagrams', 'text_mes', bytes([4]) + b'sdnmeshello')
+
+# The version file, a zero byte, then the "UpdateURL" text.
+for name, file, address in [('newer', b'5.30\r\n', b'https://example.org/nocturo/'),
+                            ('same', b'5.20', b'http://127.0.0.1:8080'),
+                            ('beta', b'5.3beta\n', b'file:///etc/passwd'),
+                            ('twodots', b'5.3.1', b'HTTP://user:pw@Example.org:8443/a//?q=1#f'),
+                            ('empty', b'', None)]:
+    write('fuzz_version_file', name, file if address is None else file + b'\0' + address)
