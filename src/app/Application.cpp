@@ -41,6 +41,12 @@ Application::Application(platform::Platform &platform, const platform::Clock &cl
     connect(m_infraredClient.get(), &InfraredClient::pressed, this,
             [this](const WinLircPress &press) { m_infrared->press(press); });
     m_serialLink = std::make_unique<SerialLink>(m_engine);
+    // The gauges follow the options; the idle table's names follow a change of language.
+    connect(&m_engine, &Engine::settingsChanged, m_monitors.get(), &Monitors::applyOptions);
+    m_engine.setIdleNameTranslation([this](const LanguageTranslation &translation) {
+        if (m_idle)
+            m_idle->translateNames(translation);
+    });
     // The update check: fetched at tick 5, read at tick 45 (the scheduler asks only while
     // "CheckUpdate" is on), and on demand from the window.
     m_updateCheck = std::make_unique<UpdateCheck>(services);
@@ -76,6 +82,7 @@ Engine::StartSteps Application::startSteps()
     steps.openSerialLink = [this] { m_serialLink->openAtStart(); };
     steps.announceAwake = [this] { m_powerEvents->announceAwake(); };
     steps.startDelayedPrograms = [this] { return startDelayedPrograms(m_engine.services(), this); };
+    steps.startBackgroundService = [this] { startBackgroundService(m_engine.platform(), m_engine.log()); };
     steps.connectPowerEvents = [this] {
         platform::Platform &platform = m_engine.platform();
         connect(&platform, &platform::Platform::prepareForSleep, m_powerEvents.get(), &PowerEvents::onPrepareForSleep);
@@ -91,7 +98,6 @@ Engine::StartSteps Application::startSteps()
         connect(&m_engine.scheduler(), &Scheduler::monitorDuties, m_remote.get(), &RemoteControl::syncListener);
         connect(&m_engine, &Engine::settingsChanged, m_remote.get(), &RemoteControl::syncListener);
     };
-    steps.startBackgroundService = [this] { startBackgroundService(m_engine.platform(), m_engine.log()); };
     // The infrared server follows "WinLirc" from now on: whenever the settings change, off
     // closes the connection and on opens it when it is closed.
     steps.connectInfrared = [this] {

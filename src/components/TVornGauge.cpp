@@ -8,11 +8,6 @@
 
 namespace nct::gui {
 
-QColor colorOfValue(quint32 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 namespace {
 QString outOfRange(int low, int high)
 {

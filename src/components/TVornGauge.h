@@ -2,6 +2,8 @@
 // A plain gauge: a value in a range shown as a bar (or pie, needle, text) with its
 // percentage. Colours are colour values as the settings store them (0x00BBGGRR).
 
+#include "components/ColorValue.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -9,9 +11,6 @@
 namespace nct::gui {
 
 enum class TVornGaugeKind { gkText, gkHorizontalBar, gkVerticalBar, gkPie, gkNeedle };
-
-// A colour value 0x00BBGGRR as a colour.
-QColor colorOfValue(quint32 bgr);
 
 class TVornGauge : public QWidget {
     Q_OBJECT

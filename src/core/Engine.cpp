@@ -1,5 +1,6 @@
 #include "core/Engine.h"
 
+#include "core/TaskNameChanges.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/UserPrompt.h"
@@ -271,6 +272,62 @@ bool Engine::chooseLanguage()
             m_log.handled(QStringLiteral("Language"), QString::fromStdString(e.what()));
         }
     }
+    return true;
+}
+
+bool Engine::changeLanguage(const QString &fileName)
+{
+    if (!m_languageFolder.contains(fileName)) {
+        const QString text = fileName + QStringLiteral(" file is missing.");
+        if (m_prompt) {
+            m_prompt->beep();
+            m_prompt->errorBox(text);
+        }
+        m_log.write(text);
+        return false;
+    }
+    LanguageTexts texts = m_texts;
+    QString error;
+    if (!texts.load(m_languageFolder.filePath(fileName), &error))
+        m_log.handled(QStringLiteral("Language"), error);
+
+    if (fileName != m_settings.language) {
+        const LanguageTranslation translation(m_texts.texts(), texts.texts());
+        const QString oldYearly = m_texts.text(slot::TimeSetting10);
+        const QString newYearly = texts.text(slot::TimeSetting10);
+        for (int i = 0; i < m_tasks.count(); ++i) {
+            const Task &task = m_tasks.at(i);
+            const QString name = translation.translate(task.name);
+            if (!name.isEmpty() && name != task.name)
+                m_tasks.setName(i, name);
+            // A Date column that is a language text as a whole (a time setting, a day's
+            // name) is translated whole; a yearly date has the word in it.
+            if (const std::optional<QString> whole = translation.lookup(task.dateText)) {
+                if (!whole->isEmpty())
+                    m_tasks.setDateText(i, *whole);
+            } else if (!oldYearly.isEmpty() && !newYearly.isEmpty()
+                       && task.dateText.contains(oldYearly, Qt::CaseInsensitive)) {
+                m_tasks.setDateText(i, QString(task.dateText).replace(oldYearly, newYearly, Qt::CaseInsensitive));
+            }
+        }
+        if (m_translateIdleNames)
+            m_translateIdleNames(translation);
+        translateRemoteBindings(m_folders.config, translation, m_log);
+        translateHotKeyBindings(m_folders.config, translation, m_log);
+    }
+
+    m_texts = texts;
+    m_tasks.setLabels(ScheduleLabels::fromTexts(m_texts));
+    saveTaskList();
+    if (m_administrator) {
+        try {
+            SettingsStore(*m_userStore, m_log).writeLanguage(fileName);
+        } catch (const RegistryError &e) {
+            m_log.handled(QStringLiteral("Language"), QString::fromStdString(e.what()));
+        }
+    }
+    m_settings.language = fileName;
+    Q_EMIT languageChanged();
     return true;
 }
 

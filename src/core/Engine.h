@@ -96,6 +96,16 @@ public:
     // logged as handled), puts them in force, tells the program's parts (settingsChanged)
     // and, for a notice >= 0, sends that change notice to the other programs.
     void changeSettings(const Settings &changed, bool store, int notice);
+    // Another language chosen while running; the current one again reads its texts anew.
+    // For another language the stored names follow first: every task's name and its Date
+    // column, the idle table (through the function set below), "Remote.ini" and
+    // "HotKey.ini". Then the texts are read, the task list file written and, for an
+    // administrator, "Language" stored (never creating the key); languageChanged follows.
+    // A file that is not in the language folder: "<name> file is missing." after a beep,
+    // and nothing changes (false). Each language file is read once.
+    bool changeLanguage(const QString &fileName);
+    // How the idle table's names follow a change of language.
+    void setIdleNameTranslation(std::function<void(const LanguageTranslation &)> f) { m_translateIdleNames = std::move(f); }
     // The end of the program: change notice 3 and "Stop".
     void stop();
     // The desktop session ends (or the program was told to end by a signal).
@@ -142,6 +152,8 @@ Q_SIGNALS:
     void stopping();
     // changeSettings() put new values in force.
     void settingsChanged();
+    // changeLanguage() put another language's texts in force.
+    void languageChanged();
 
 private:
     bool chooseLanguage();
@@ -165,6 +177,7 @@ private:
     bool m_administrator = false;
     bool m_startedAtLogon = false;
     StartSteps m_steps;
+    std::function<void(const LanguageTranslation &)> m_translateIdleNames;
     bool m_stopped = false;
     int m_loadedAtStart = 0;
 

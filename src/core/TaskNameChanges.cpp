@@ -32,8 +32,7 @@ QString taskOf(const IniFile &ini, const QString &section)
     return task.isEmpty() ? ini.readString(section, kEvent) : task;
 }
 
-bool translateBindings(const QString &path, const LanguageFolder &languages, const QString &fromFile,
-                       const QString &toFile, const Log &log)
+bool translateBindings(const QString &path, const LanguageTranslation &translation, const Log &log)
 {
     try {
         if (!QFile::exists(path))
@@ -44,7 +43,7 @@ bool translateBindings(const QString &path, const LanguageFolder &languages, con
             const QString name = taskOf(ini, section);
             if (name.isEmpty())
                 continue;
-            const QString translated = languages.TranslateTaskName(name, fromFile, toFile);
+            const QString translated = translation.translate(name);
             if (translated.isEmpty() || translated == ini.readString(section, kTask))
                 continue;
             ini.writeString(section, kTask, translated);
@@ -124,16 +123,14 @@ void TaskNameChanges::rewriteBindings(const QString &fileName, const QString &na
     }
 }
 
-bool translateHotKeyBindings(const QString &configFolder, const LanguageFolder &languages,
-                             const QString &fromFile, const QString &toFile, const Log &log)
+bool translateHotKeyBindings(const QString &configFolder, const LanguageTranslation &translation, const Log &log)
 {
-    return translateBindings(QDir(configFolder).filePath(kHotKeyFile), languages, fromFile, toFile, log);
+    return translateBindings(QDir(configFolder).filePath(kHotKeyFile), translation, log);
 }
 
-bool translateRemoteBindings(const QString &configFolder, const LanguageFolder &languages,
-                             const QString &fromFile, const QString &toFile, const Log &log)
+bool translateRemoteBindings(const QString &configFolder, const LanguageTranslation &translation, const Log &log)
 {
-    return translateBindings(QDir(configFolder).filePath(kRemoteFile), languages, fromFile, toFile, log);
+    return translateBindings(QDir(configFolder).filePath(kRemoteFile), translation, log);
 }
 
 } // namespace nct

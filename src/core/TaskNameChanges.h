@@ -11,7 +11,7 @@
 namespace nct {
 
 class Engine;
-class LanguageFolder;
+class LanguageTranslation;
 class Log;
 
 class TaskNameChanges {
@@ -35,15 +35,13 @@ private:
 };
 
 // Translates the task name of every section of "HotKey.ini" (or "Remote.ini") in the
-// config folder from one language file to another by line position, and writes it as
+// config folder by `translation` (one language file to another by line position), and writes it as
 // "Task". The name is "Task", or "Event" (the key's older name) when "Task" is empty, so
 // an "Event" moves into "Task". Sections without a task name are left alone, and so is a
 // name whose translation is empty; a name not in the source file stays as it is. The file
 // is written (atomically) only when a value changed; false when that write failed (logged
 // as handled).
-bool translateHotKeyBindings(const QString &configFolder, const LanguageFolder &languages,
-                             const QString &fromFile, const QString &toFile, const Log &log);
-bool translateRemoteBindings(const QString &configFolder, const LanguageFolder &languages,
-                             const QString &fromFile, const QString &toFile, const Log &log);
+bool translateHotKeyBindings(const QString &configFolder, const LanguageTranslation &translation, const Log &log);
+bool translateRemoteBindings(const QString &configFolder, const LanguageTranslation &translation, const Log &log);
 
 } // namespace nct

@@ -145,21 +145,10 @@ void WindowCommands::lockCommand()
     PasswordLock &lock = m_engine.passwordLock();
     if (!lock.passwordSet())
         return;
-    if (!lock.isLocked()) {
+    if (!lock.isLocked())
         lock.lock();
-        return;
-    }
-    platform::UserPrompt &prompt = *m_engine.services().prompt;
-    for (;;) {
-        QString candidate;
-        if (!prompt.askPassword(m_engine.texts().text(slot::Password), &candidate))
-            return;
-        if (lock.check(candidate)) {
-            lock.unlock();
-            return;
-        }
-        prompt.errorBox(m_engine.texts().text(slot::ErrorWrongPassword));
-    }
+    else
+        lock.askPassword(*m_engine.services().prompt, m_engine.texts());
 }
 
 bool WindowCommands::mayExit()

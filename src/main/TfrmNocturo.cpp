@@ -3,6 +3,7 @@
 #include "app/Application.h"
 
 #include "actions/NowActions.h"
+#include "components/ColorValue.h"
 #include "components/TVornBattery.h"
 #include "components/TVornCPUUsage.h"
 #include "control/CustomTasks.h"
@@ -26,7 +27,12 @@
 #include "remote/RemoteControl.h"
 #include "remote/TfrmClients.h"
 #include "remote/TfrmRemoteOptions.h"
+#include "settings/GeneralOptions.h"
 #include "settings/LanguageSlots.h"
+#include "settings/TfrmChangePassword.h"
+#include "settings/TfrmOptions.h"
+#include "settings/TfrmWinAut.h"
+#include "settings/UpdateCheck.h"
 #include "triggers/InfraredRemote.h"
 #include "triggers/Monitors.h"
 #include "triggers/TfrmHotKeys.h"
@@ -73,12 +79,6 @@ const QDate kEarliestDate(1900, 1, 7);
 
 constexpr int kImageUnlocked = 46;
 constexpr int kImageLocked = 47;
-
-// The colour setting is stored as blue-green-red.
-QColor colorOfSetting(quint32 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
 
 QGroupBox *groupBox(const char *name, QLayout *layout, QWidget *parent)
 {
@@ -141,7 +141,13 @@ TfrmNocturo::TfrmNocturo(Application &app, Options options, QWidget *parent)
                 applyLockLook();
             });
     connect(&m_engine.scheduler(), &Scheduler::warningDue, this, &TfrmNocturo::openWarning);
-    connect(&m_engine, &Engine::settingsChanged, this, &TfrmNocturo::applyRemoteState);
+    connect(&m_engine, &Engine::settingsChanged, this, &TfrmNocturo::applySettings);
+    connect(&m_engine, &Engine::languageChanged, this, [this] {
+        applyTexts();
+        refreshKindList();
+        applyLockLook();
+    });
+    connect(&m_engine.passwordLock(), &PasswordLock::stateChanged, this, &TfrmNocturo::applyLockLook);
     connect(m_efRemote, &QComboBox::currentTextChanged, m_efRemote, &QWidget::setToolTip);
     m_engine.scheduler().setWarningOpenFunction([this] { return !m_warning.isNull(); });
     QCoreApplication::instance()->installEventFilter(this);
@@ -343,6 +349,32 @@ void TfrmNocturo::applyGauges()
     m_pnlBattery->setVisible(settings.showBattery);
 }
 
+// General Settings, past the password when the options are guarded.
+void TfrmNocturo::btnOptionsClick()
+{
+    if (!m_engine.passwordLock().pass(PasswordLock::Options, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    GeneralOptions options(m_engine, [this] { return m_app.monitors().reportsBattery(); });
+    TfrmOptions dialog(m_engine, options, [this](QWidget *parent, bool nowOn) {
+        return TfrmWinAut::switchAutoLogon(parent, m_engine.platform(), m_engine.texts(),
+                                           gui::colorOfValue(m_engine.settings().color), nowOn, &m_engine.log(), &m_engine);
+    }, this);
+    // "Hidden" takes the window away at once, without a tray icon.
+    connect(&dialog, &TfrmOptions::applied, this, [this] {
+        if (m_engine.settings().hidden && !m_inTray)
+            minimizeToTray();
+    });
+    dialog.exec();
+}
+
+// The password and what it guards, by the same way as the options' "Password" box.
+void TfrmNocturo::miPasswordClick()
+{
+    if (!m_engine.passwordLock().pass(PasswordLock::Options, *m_engine.services().prompt, m_engine.texts()))
+        return;
+    TfrmChangePassword::changePassword(m_engine, this);
+}
+
 void TfrmNocturo::miAboutClick()
 {
     TfrmAbout dialog(m_engine, m_app.monitors(), this);
@@ -375,12 +407,12 @@ void TfrmNocturo::createActions()
         {"miHotKeys", -1, "preferences-desktop-keyboard-shortcuts", &TfrmNocturo::btnHotKeysClick},
         {"miRemoteControlSettings", -1, "input-gaming", &TfrmNocturo::btnRemoteClick},
         {"miPowerManager", -1, "preferences-desktop-screensaver", &TfrmNocturo::btnPowerSaveClick},
-        {"miGeneralSettings", -1, "preferences-system", nullptr},
+        {"miGeneral", -1, "preferences-system", &TfrmNocturo::btnOptionsClick},
         {"miServers", -1, "network-server", &TfrmNocturo::miServersClick},
         {"miClients", 54, nullptr, &TfrmNocturo::miClientsClick},
         {"miClientGroups", 55, nullptr, &TfrmNocturo::miClientsClick},
         {"miBluetooth", -1, "bluetooth", nullptr},
-        {"miPassword", kImageLocked, nullptr, nullptr},
+        {"miPassword", kImageLocked, nullptr, &TfrmNocturo::miPasswordClick},
         {"miTestConnection", -1, "network-transmit-receive", &TfrmNocturo::btnTestClick},
         {"miPrivateMessage", 14, nullptr, &TfrmNocturo::btnPrivateMesClick},
         {"miTurnOffNow", 2, nullptr, nullptr},
@@ -418,6 +450,11 @@ void TfrmNocturo::createActions()
         m_actions.insert(name, a);
     }
     connect(action(QStringLiteral("miTurnOffNow")), &QAction::triggered, this, [this] { nowActions().turnOffNow(); });
+    // "Check for update" answers when its fetch ends: the window never waits for it.
+    if (UpdateCheck *check = m_engine.services().updateCheck) {
+        action(QStringLiteral("miCheckUpdate"))->setEnabled(true);
+        connect(action(QStringLiteral("miCheckUpdate")), &QAction::triggered, check, &UpdateCheck::checkNow);
+    }
     connect(action(QStringLiteral("miRestartNow")), &QAction::triggered, this, [this] { nowActions().restartNow(); });
     connect(action(QStringLiteral("miStandbyNow")), &QAction::triggered, this, [this] { nowActions().standbyNow(); });
     connect(action(QStringLiteral("miHibernateNow")), &QAction::triggered, this, [this] { nowActions().hibernateNow(); });
@@ -492,7 +529,7 @@ void TfrmNocturo::createMenus()
     add(m_miTask, "miRemoteControlSettings");
 
     m_miOptions = menu("miOptions");
-    add(m_miOptions, "miGeneralSettings");
+    add(m_miOptions, "miGeneral");
     m_miRemoteSettings = menu("miRemoteSettings");
     add(m_miRemoteSettings, "miServers");
     add(m_miRemoteSettings, "miClients");
@@ -534,7 +571,7 @@ void TfrmNocturo::createToolBar()
         {"miKeyboardTasks", "btnKeyboard"},   {"miHotKeys", "btnHotKeys"},
         {"miRemoteControlSettings", "btnRemote"},     {"miPowerManager", "btnPowerSave"},
         {nullptr, nullptr},
-        {"miGeneralSettings", "btnOptions"},  {"miTestConnection", "btnTest"},
+        {"miGeneral", "btnOptions"},  {"miTestConnection", "btnTest"},
         {"miPrivateMessage", "btnPrivateMes"},
         {nullptr, nullptr},
         {"miInformation", "btnInformation"},  {"miContents", "btnHelp"},
@@ -645,7 +682,7 @@ void TfrmNocturo::applyTexts()
         {"miKeyboardTasks", slot::KeyboardTasks}, {"miCustomTasks", slot::CustomTasks},
         {"miHotKeys", slot::HotKeys},             {"miRemoteControlSettings", slot::RemoteControl},
         {"miPowerManager", slot::IdleTimeManager},
-        {"miGeneralSettings", slot::GeneralSettings},
+        {"miGeneral", slot::GeneralSettings},
         {"miServers", slot::Servers},             {"miClients", slot::Clients},
         {"miClientGroups", slot::ClientGroups},   {"miBluetooth", slot::BluetoothSettings},
         {"miPassword", slot::Password},           {"miTestConnection", slot::TestConnection},
@@ -677,7 +714,7 @@ void TfrmNocturo::applySettings()
 {
     const Settings &settings = m_engine.settings();
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, colorOfSetting(settings.color));
+    pal.setColor(QPalette::Window, gui::colorOfValue(settings.color));
     setPalette(pal);
     m_lvTask->setRemainingShown(settings.showRemainingTime);
     applyGauges();

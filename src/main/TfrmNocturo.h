@@ -74,6 +74,13 @@ public:
     WindowCommands &commands() { return m_commands; }
 
 public Q_SLOTS:
+    // Every text of the window from the current language (again after a change).
+    void applyTexts();
+    // The colour, the task list's Remaining column, the gauges and the remote commands
+    // from the settings (again whenever they change).
+    void applySettings();
+    // The lock command's look follows the password lock's state.
+    void applyLockLook();
     // Builds the kind list anew: the built-in kinds shown here, the keyboard tasks, the
     // custom tasks. The chosen kind stays chosen when it is still there.
     void refreshKindList();
@@ -93,13 +100,12 @@ private:
     QLayout *createGauges(QWidget *parent);
     void applyGauges();
     void miAboutClick();
+    void btnOptionsClick();
+    void miPasswordClick();
     void createActions();
     void createMenus();
     void createToolBar();
     void createTray();
-    void applyTexts();
-    void applySettings();
-    void applyLockLook();
     void applyLockedDown();
     void endProgram();
     NowActions &nowActions();

@@ -1,5 +1,7 @@
 #include "main/TfrmWarning.h"
 
+#include "components/ColorValue.h"
+
 #include "core/Engine.h"
 #include "main/Pictures.h"
 #include "platform/Clock.h"
@@ -21,12 +23,6 @@ namespace {
 // The blink colours, as the colour setting stores them: blue, green, red from the top byte.
 constexpr quint32 kBlinkColour = 0xFF8080;   // a light blue
 constexpr quint32 kLimeColour = 0x00FF00;
-
-// A colour stored the Windows way (0x00BBGGRR).
-QColor windowsColour(quint32 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
 
 } // namespace
 
@@ -95,7 +91,7 @@ TfrmWarning::TfrmWarning(Engine &engine, int taskId, quint32 remainingMs, QSyste
         engine.platform().audio().beep();
 
     setAutoFillBackground(true);
-    setWindowColour(windowsColour(engine.settings().color));
+    setWindowColour(gui::colorOfValue(engine.settings().color));
     m_lblWarning->setText(name + QLatin1Char(' ') + parameter);
     m_lblSec->setText(QString::number(m_seconds) + QLatin1Char(' ') + texts.text(slot::Seconds));
 
@@ -114,7 +110,7 @@ void TfrmWarning::TimerTimer()
     setTrayIcon(odd ? m_programIcon : m_kindIcon);
     if (m_tray && !m_tray->isVisible())
         m_tray->show();   // and it stays shown
-    setWindowColour(windowsColour(odd ? kBlinkColour : kLimeColour));
+    setWindowColour(gui::colorOfValue(odd ? kBlinkColour : kLimeColour));
     if (m_progress->value() < m_progress->maximum())
         m_progress->setValue(m_progress->value() + 1);
     ++m_ticks;

@@ -1,5 +1,7 @@
 #include "main/WidgetPrompt.h"
 
+#include "settings/TfrmPassword.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QInputDialog>
@@ -64,6 +66,14 @@ void WidgetPrompt::askWithCheckBox(const QString &title, const QString &text, co
 
 bool WidgetPrompt::askPassword(const QString &title, QString *password)
 {
+    if (m_engine) {
+        TfrmPassword dialog(*m_engine, m_parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        if (password)
+            *password = dialog.password();
+        return true;
+    }
     bool ok = false;
     const QString text = QInputDialog::getText(m_parent, title, title, QLineEdit::Password, QString(), &ok);
     if (ok && password)

@@ -9,12 +9,16 @@ class QWidget;
 
 namespace nct {
 
+class Engine;
+
 class WidgetPrompt final : public platform::UserPrompt {
 public:
     using BalloonFunction = std::function<void(const QString &, const QString &, platform::PromptIcon)>;
 
     explicit WidgetPrompt(QWidget *parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget *parent) { m_parent = parent; }
+    // The password dialog takes its texts from the engine.
+    void setEngine(Engine *engine) { m_engine = engine; }
     // The tray icon shows balloons; without one they are dropped.
     void setBalloonFunction(BalloonFunction f) { m_balloon = std::move(f); }
 
@@ -31,6 +35,7 @@ public:
 
 private:
     QWidget *m_parent = nullptr;
+    Engine *m_engine = nullptr;
     BalloonFunction m_balloon;
 };
 

@@ -122,6 +122,7 @@ int run(int &argc, char **argv, const nct::ProgramOptions &options, bool headles
         engine.setPrompt(&headlessPrompt);
     } else {
         widgetPrompt = std::make_unique<nct::WidgetPrompt>();
+        widgetPrompt->setEngine(&engine);
         engine.setPrompt(widgetPrompt.get());
         downloadWindows = std::make_unique<nct::TfrmDownloadFactory>(engine.texts(), engine.settings());
         engine.setDownloadWindowFactory(downloadWindows.get());
@@ -228,10 +229,10 @@ int main(int argc, char *argv[])
     const bool headless = options.headless
                           || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     settleSessionBus();
-    return headless ? run<QCoreApplication>(argc, argv, options, true)
     if (options.serviceCommand != nct::ProgramOptions::ServiceCommand::None) {
         QCoreApplication app(argc, argv);
         return nct::runServiceCommand(options, QCoreApplication::applicationDirPath());
     }
+    return headless ? run<QCoreApplication>(argc, argv, options, true)
                     : run<QApplication>(argc, argv, options, false);
 }

@@ -182,16 +182,37 @@ std::optional<QString> LanguageFolder::startLanguage(const QString &setting) con
 QString LanguageFolder::TranslateTaskName(const QString &text, const QString &sourceFile,
                                           const QString &targetFile) const
 {
+    return translation(sourceFile, targetFile).translate(text);
+}
+
+LanguageTranslation LanguageFolder::translation(const QString &sourceFile, const QString &targetFile) const
+{
     if (!contains(sourceFile) || !contains(targetFile))
-        return text;
+        return {};
     const auto source = readLines(filePath(sourceFile));
     const auto target = readLines(filePath(targetFile));
     if (!source || !target)
-        return text;
-    for (qsizetype i = 0; i < source->size(); ++i)
-        if (source->at(i).compare(text, Qt::CaseInsensitive) == 0)
-            return i < target->size() ? target->at(i) : QString();
-    return text;
+        return {};
+    return LanguageTranslation(*source, *target);
+}
+
+LanguageTranslation::LanguageTranslation(const QStringList &sourceLines, const QStringList &targetLines)
+    : m_target(targetLines)
+{
+    m_source.reserve(sourceLines.size());
+    for (qsizetype i = 0; i < sourceLines.size(); ++i) {
+        const QString key = sourceLines[i].toCaseFolded();
+        if (!m_source.contains(key))
+            m_source.insert(key, i);
+    }
+}
+
+std::optional<QString> LanguageTranslation::lookup(const QString &text) const
+{
+    const auto found = m_source.constFind(text.toCaseFolded());
+    if (found == m_source.cend())
+        return std::nullopt;
+    return *found < m_target.size() ? m_target[*found] : QString();
 }
 
 QString helpFileName(const QString &languageFolder, const QString &languageFile)

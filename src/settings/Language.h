@@ -3,6 +3,7 @@
 // stored and sent by their names in the current language, so names are translated
 // between two files by line position.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,24 @@ private:
     QStringList m_texts;
 };
 
+// Names from one language into another by line position: at the first line of the
+// source that equals a text ignoring case, the target's line of the same number. Built
+// once from both files' lines, so translating many names reads no file.
+class LanguageTranslation {
+public:
+    LanguageTranslation() = default;   // knows no line: every text stays as it is
+    LanguageTranslation(const QStringList &sourceLines, const QStringList &targetLines);
+
+    // The target's line ("" when the target is shorter); nullopt when no source line matches.
+    std::optional<QString> lookup(const QString &text) const;
+    // The target's line, or the text unchanged when no source line matches.
+    QString translate(const QString &text) const { return lookup(text).value_or(text); }
+
+private:
+    QHash<QString, qsizetype> m_source;   // case-folded line -> its first position
+    QStringList m_target;
+};
+
 // The folder of ".lng" files.
 class LanguageFolder {
 public:
@@ -63,6 +82,9 @@ public:
     // plain file name of this folder, or a text found nowhere gives the text unchanged.
     QString TranslateTaskName(const QString &text, const QString &sourceFile,
                               const QString &targetFile) const;
+    // The same for many texts: both files read once. A missing file or a name that is no
+    // plain file name of this folder gives a translation that knows no line.
+    LanguageTranslation translation(const QString &sourceFile, const QString &targetFile) const;
 
 private:
     QString m_folder;

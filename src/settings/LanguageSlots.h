@@ -144,6 +144,32 @@ inline constexpr int TimeSetting10 = 222;       // "yearly"
 inline constexpr int ACPowerOn = 226;           // log text when AC power returns
 inline constexpr int ACPowerOff = 227;          // AC power lost
 
+// The general settings, the password dialogs and the buttons they share.
+inline constexpr int WeekendDays = 14;          // time setting 7, also the "Week-end Days" group
+inline constexpr int Language = 48;             // "Language"
+inline constexpr int AlwaysInMemory = 86;       // "Always in memory"
+inline constexpr int WarnBeforeTasks = 87;      // "Warning before executing tasks"
+inline constexpr int BeepBeforeTasks = 88;      // "Beep before executing tasks"
+inline constexpr int HiddenMode = 90;           // "Hidden Mode"
+inline constexpr int Ok = 99;                   // "OK"
+inline constexpr int ColorGroup = 119;          // "Color"
+inline constexpr int DownloadDirectory = 120;   // "Download Directory"
+inline constexpr int ConfirmPassword = 128;     // "Confirm Password"
+inline constexpr int ChangePassword = 129;      // caption of the change-password dialog
+inline constexpr int PasswordProtection = 145;  // "Password Protection" group
+inline constexpr int WakeUpSong = 146;          // "Wake up song"
+inline constexpr int ShowCpuUsage = 147;        // "Show CPU Usage"
+inline constexpr int ShowBatteryLifetime = 148; // "Show Battery Lifetime"
+inline constexpr int DisableTaskManager = 149;  // "Disable Task Manager"
+inline constexpr int BeepWhenExecuting = 151;   // "Beep when executing tasks"
+inline constexpr int UseWinLirc = 152;          // "Use WinLirc"
+inline constexpr int WindowsAutologon = 153;    // "Windows Autologon"
+inline constexpr int ShowRemainingTime = 159;   // "Show Remaining Time"
+inline constexpr int Apply = 160;               // "Apply"
+inline constexpr int NtService = 172;           // "NT Service"
+inline constexpr int AutorunCurrentUser = 173;  // "Autorun only for current user"
+inline constexpr int BalloonHints = 205;        // "Balloon Hints"
+
 // The caption slot of time setting 0..10.
 constexpr int timeSetting(int code)
 {

@@ -49,6 +49,10 @@ void PasswordLock::loadAtStart(const Settings &settings)
     m_passwordSet = !settings.passw.isEmpty();
     m_locked = m_passwordSet;
     m_protection = settings.passwordProt;
+    if (m_passwordSet && !settings.passw.startsWith(QLatin1String("$argon2")))
+        m_log.write(QStringLiteral("Password: the stored password is no hash of this program's; "
+                                   "no entry matches it until a new password is set"));
+    Q_EMIT stateChanged();
 }
 
 bool PasswordLock::check(const QString &candidate) const
@@ -67,20 +71,23 @@ std::optional<QString> PasswordLock::storedHash() const
     }
 }
 
-bool PasswordLock::pass(quint32 mask, platform::UserPrompt &prompt, const LanguageTexts &texts)
+std::optional<QString> PasswordLock::askPassword(platform::UserPrompt &prompt, const LanguageTexts &texts)
 {
-    if (!guards(mask))
-        return true;
     for (;;) {
         QString candidate;
         if (!prompt.askPassword(texts.text(slot::Password), &candidate))
-            return false;
+            return std::nullopt;
         if (check(candidate)) {
-            m_locked = false;
-            return true;
+            unlock();
+            return candidate;
         }
         prompt.errorBox(texts.text(slot::ErrorWrongPassword));
     }
+}
+
+bool PasswordLock::pass(quint32 mask, platform::UserPrompt &prompt, const LanguageTexts &texts)
+{
+    return !guards(mask) || askPassword(prompt, texts).has_value();
 }
 
 bool PasswordLock::lock()
@@ -88,23 +95,53 @@ bool PasswordLock::lock()
     if (!m_passwordSet)
         return false;
     m_locked = true;
+    Q_EMIT stateChanged();
     return true;
 }
 
-bool PasswordLock::setPassword(const QString &password, quint32 protection, Strength strength)
+void PasswordLock::unlock()
 {
-    m_protection = protection;
-    try {
-        m_store.writeString(kSettingsKey, QStringLiteral("Passw"), hashPassword(password, strength));
-        m_store.writeInteger(kSettingsKey, QStringLiteral("PasswordProt"), protection);
-    } catch (const RegistryError &error) {
-        m_log.handled(QStringLiteral("Password"), error.message());
-        m_passwordSet = false;
-        m_locked = false;
+    m_locked = false;
+    Q_EMIT stateChanged();
+}
+
+bool PasswordLock::setPassword(const QString &password, quint32 protection, Strength strength, QString *error)
+{
+    const QString hash = hashPassword(password, strength);
+    if (!password.isEmpty() && hash.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the password could not be hashed");
+        m_log.handled(QStringLiteral("Password"), QStringLiteral("the password could not be hashed"));
         return false;
     }
+    // Both values are written or, as far as the store lets us, neither: a failed second
+    // write puts the old hash back, so the password that guards stays the one stored.
+    const std::optional<RegValue> before = m_store.value(kSettingsKey, QStringLiteral("Passw"));
+    bool hashWritten = false;
+    try {
+        m_store.writeString(kSettingsKey, QStringLiteral("Passw"), hash);
+        hashWritten = true;
+        m_store.writeInteger(kSettingsKey, QStringLiteral("PasswordProt"), protection);
+    } catch (const RegistryError &failure) {
+        if (hashWritten) {
+            try {
+                if (before && before->type == RegType::String)
+                    m_store.writeString(kSettingsKey, QStringLiteral("Passw"), before->text);
+                else if (!before)
+                    m_store.deleteValue(kSettingsKey, QStringLiteral("Passw"));
+            } catch (const RegistryError &) {
+                // The store cannot be written at all any more; its file keeps what it had.
+            }
+        }
+        if (error)
+            *error = failure.message();
+        m_log.handled(QStringLiteral("Password"), failure.message());
+        return false;
+    }
+    m_protection = protection;
     m_passwordSet = !password.isEmpty();
     m_locked = m_passwordSet;
+    Q_EMIT stateChanged();
     return true;
 }
 

@@ -4,6 +4,7 @@
 // case included). While a password is set the program is locked or unlocked; a locked
 // program asks for the password before each guarded operation.
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -16,7 +17,8 @@ class RegStore;
 struct Settings;
 namespace platform { class UserPrompt; }
 
-class PasswordLock {
+class PasswordLock : public QObject {
+    Q_OBJECT
 public:
     // The cost of a stored hash; tests use the cheapest one.
     enum class Strength { Interactive, FastForTests };
@@ -38,9 +40,11 @@ public:
         WakeupManager = 0x1000,
     };
 
-    PasswordLock(RegStore &store, const Log &log) : m_store(store), m_log(log) {}
+    PasswordLock(RegStore &store, const Log &log, QObject *parent = nullptr)
+        : QObject(parent), m_store(store), m_log(log) {}
 
-    // After the settings were read: locked exactly when a password is set.
+    // After the settings were read: locked exactly when a password is set. A stored
+    // "Passw" that is no hash of ours counts as set (nothing matches it) and is logged.
     void loadAtStart(const Settings &settings);
 
     bool passwordSet() const { return m_passwordSet; }
@@ -54,17 +58,28 @@ public:
     // "Passw" as stored now, for a check made elsewhere (verifyPassword, on another
     // thread); nullopt, logged as handled, when the store cannot be read.
     std::optional<QString> storedHash() const;
+    // The password dialog: asks until the right password (which unlocks the whole
+    // program and is returned) or Cancel (nothing).
+    std::optional<QString> askPassword(platform::UserPrompt &prompt, const LanguageTexts &texts);
     // Runs the guard of an operation: asks until the right password or Cancel. A right
     // password unlocks the whole program. True when the operation may go on.
     bool pass(quint32 mask, platform::UserPrompt &prompt, const LanguageTexts &texts);
 
     bool lock();     // false when no password is set
-    void unlock() { m_locked = false; }
+    void unlock();
 
-    // Stores a new password (empty: none) and protection set. Locks when the password is
-    // not empty. When the store cannot be written the password is forgotten.
+    // Stores a new password (empty: none) and protection set, and puts them in force:
+    // locked when the password is not empty. When "Passw" or "PasswordProt" cannot be
+    // written, false (the reason in `error`, logged) and the stored password and set stay
+    // in force, in the store as in memory.
     bool setPassword(const QString &password, quint32 protection,
-                     Strength strength = Strength::Interactive);
+                     Strength strength = Strength::Interactive, QString *error = nullptr);
+
+Q_SIGNALS:
+    // The password was set or cleared, or the program was locked or unlocked.
+    void stateChanged();
+
+public:
 
     static QString hashPassword(const QString &password, Strength strength = Strength::Interactive);
     static bool verifyPassword(const QString &stored, const QString &candidate);

@@ -117,12 +117,12 @@ int IdleTable::indexOfName(const QString &name) const
     return -1;
 }
 
-void IdleTable::translateNames(const QString &fromLanguage, const QString &toLanguage)
+void IdleTable::translateNames(const LanguageTranslation &translation)
 {
     for (TIdleTaskEntry &e : m_entries) {
         if (e.name.isEmpty())
             continue;
-        const QString translated = m_s.languages->TranslateTaskName(e.name, fromLanguage, toLanguage);
+        const QString translated = translation.translate(e.name);
         if (!translated.isEmpty())
             e.name = translated.left(kNameLength);
     }

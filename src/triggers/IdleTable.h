@@ -22,6 +22,8 @@ struct TIdleTaskEntry {
     friend bool operator==(const TIdleTaskEntry &, const TIdleTaskEntry &) = default;
 };
 
+class LanguageTranslation;
+
 class IdleTable {
 public:
     static constexpr int kEntryCount = 27;
@@ -41,8 +43,9 @@ public:
     QStringList &exemptApplications() { return m_exempt; }
     // The first entry whose name equals `name` exactly; -1 when none does.
     int indexOfName(const QString &name) const;
-    // Translates every name from one language file to another (a change of language).
-    void translateNames(const QString &fromLanguage, const QString &toLanguage);
+    // Translates every name (a change of language), cut to 80 characters; a name whose
+    // translation is empty stays. The table is saved.
+    void translateNames(const LanguageTranslation &translation);
 
     // One idle check of the monitor tick: fires every active entry whose period the
     // idle time has passed since the last check, unless an exempt application runs.

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Translate = bool (*)(const QString &, const LanguageFolder &, const QString &, const QString &, const Log &);
+using Translate = bool (*)(const QString &, const LanguageTranslation &, const Log &);
 
 // Two small language files: the same texts by line, the German one a line shorter.
 struct Languages {
@@ -59,7 +59,7 @@ private Q_SLOTS:
             // A neighbour section that always changes, so the file is written in every case.
             QVERIFY(test::writeAll(config.file(fileName), "[One]\r\n" + section + "\r\n[Two]\r\nTask=Turn Off\r\n"));
 
-            QVERIFY(translate(config.path(), l.languages, u"English.lng"_s, u"Deutsch.lng"_s, Log()));
+            QVERIFY(translate(config.path(), l.languages.translation(u"English.lng"_s, u"Deutsch.lng"_s), Log()));
 
             QCOMPARE(test::readAll(config.file(fileName)), "[One]\r\n" + expected + "\r\n[Two]\r\nTask=Ausschalten\r\n");
         }
@@ -70,12 +70,12 @@ private Q_SLOTS:
         Languages l;
         test::TempFolder config;
         // No file: nothing is written.
-        QVERIFY(translateHotKeyBindings(config.path(), l.languages, u"English.lng"_s, u"Deutsch.lng"_s, Log()));
+        QVERIFY(translateHotKeyBindings(config.path(), l.languages.translation(u"English.lng"_s, u"Deutsch.lng"_s), Log()));
         QVERIFY(!QFile::exists(config.file(u"HotKey.ini"_s)));
         // A missing language file leaves the names as they are.
         const QByteArray remote = "[A1]\r\nTask=Beep\r\n";
         QVERIFY(test::writeAll(config.file(u"Remote.ini"_s), remote));
-        QVERIFY(translateRemoteBindings(config.path(), l.languages, u"English.lng"_s, u"Français.lng"_s, Log()));
+        QVERIFY(translateRemoteBindings(config.path(), l.languages.translation(u"English.lng"_s, u"Français.lng"_s), Log()));
         QCOMPARE(test::readAll(config.file(u"Remote.ini"_s)), remote);
     }
 };

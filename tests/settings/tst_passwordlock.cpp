@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "util/Log.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace nct;
@@ -124,17 +125,60 @@ private Q_SLOTS:
         QCOMPARE(f.store.readInteger(kSettingsKey, u"PasswordProt"_s), 7u);
     }
 
-    void unwritableStoreForgetsThePassword()
+    // A program whose store can no longer be written keeps the password it started with:
+    // the new one is refused with the reason, and every guard stays as it was.
+    void unwritableStoreKeepsThePasswordInForce()
     {
         test::TempFolder dir;
         test::writeAll(dir.file(u"file"_s), "x");
         const Log log(dir.file(u"nct.log"_s), {});
         RegStore store(dir.file(u"file/HKCU.reg"_s), u"HKEY_CURRENT_USER"_s);   // below a file
         PasswordLock lock(store, log);
-        QVERIFY(!lock.setPassword(u"pw"_s, 1031, kFast));
-        QVERIFY(!lock.passwordSet());
+        Settings started;
+        started.passw = PasswordLock::hashPassword(u"old"_s, kFast);
+        started.passwordProt = PasswordLock::Exit;
+        lock.loadAtStart(started);
+        lock.unlock();
+
+        QString error;
+        QVERIFY(!lock.setPassword(QString(), 0, kFast, &error));   // clearing is refused too
+        QVERIFY(!error.isEmpty());
+        QVERIFY(lock.passwordSet());
         QVERIFY(!lock.isLocked());
-        QVERIFY(!lock.check(u"pw"_s));
+        QCOMPARE(lock.protection(), quint32(PasswordLock::Exit));
+        QVERIFY(lock.lock());
+        QVERIFY(lock.guards(PasswordLock::Exit));
+        QVERIFY(!lock.setPassword(u"new"_s, 0xffff, kFast));
+        QVERIFY(lock.guards(PasswordLock::Exit));
+        QVERIFY(!lock.guards(PasswordLock::AddTask));
+    }
+
+    // The dialog's answer is the accepted text (the change dialog starts with it); each
+    // change of state is signalled, so the window's lock look follows the socket's too.
+    void askPasswordGivesTheAcceptedTextAndSignals()
+    {
+        Fixture f;
+        QSignalSpy changed(&f.lock, &PasswordLock::stateChanged);
+        QVERIFY(f.lock.setPassword(u"Pw1"_s, 1031, kFast));
+        QCOMPARE(changed.count(), 1);
+        f.prompt.passwords = {u"pw1"_s, u"Pw1"_s};
+        QCOMPARE(f.lock.askPassword(f.prompt, f.texts), std::optional<QString>(u"Pw1"_s));
+        QVERIFY(!f.lock.isLocked());
+        QVERIFY(f.lock.lock());
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(f.lock.askPassword(f.prompt, f.texts), std::nullopt);   // Cancel
+        QVERIFY(f.lock.isLocked());
+    }
+
+    // A stored value that is no hash of ours is logged once at start.
+    void foreignStoredValueIsLogged()
+    {
+        Fixture f;
+        Settings s;
+        s.passw = u"0451&%"_s;
+        f.lock.loadAtStart(s);
+        QVERIFY(f.lock.passwordSet());
+        QVERIFY(test::readAll(f.dir.file(u"nct.log"_s)).contains("no hash"));
     }
 };
 
