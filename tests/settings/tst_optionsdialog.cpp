@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -214,6 +215,60 @@ private Q_SLOTS:
         QVERIFY(!lock.passwordSet());
         QVERIFY(!miLock->isVisible());
         QCOMPARE(w.store().readString(kSettingsKey, u"Passw"_s), QString());
+    }
+
+    // Each guarded menu item asks for the password when its bit is guarded (the idle time
+    // manager also by the start-up manager's bit); Cancel opens nothing. Unguarded, the
+    // dialog opens without a question.
+    void guardsOfTheMenuItems_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<quint32>("mask");
+        const std::pair<const char *, quint32> rows[] = {
+            {"miGeneral", 0x0008},        {"miPassword", 0x0008},         {"miBluetooth", 0x0008},
+            {"miStartupManager", 0x0010}, {"miPowerManager", 0x0010},     {"miPowerManager", 0x0200},
+            {"miApplicationManager", 0x0020}, {"miKeyboardTasks", 0x0040}, {"miRemoteControlSettings", 0x0080},
+            {"miHotKeys", 0x0100},        {"miCustomTasks", 0x0800},      {"miWakeUpManager", 0x1000},
+            {"miExit", 0x0400},
+        };
+        for (const auto &[item, mask] : rows)
+            QTest::addRow("%s %#06x", item, mask) << QString::fromLatin1(item) << mask;
+    }
+    void guardsOfTheMenuItems()
+    {
+        QFETCH(QString, item);
+        QFETCH(quint32, mask);
+        Window w;
+        PasswordLock &lock = w.engine().passwordLock();
+        QVERIFY(lock.setPassword(u"pw"_s, mask, PasswordLock::Strength::FastForTests));
+        QAction *action = w.window->findChild<QAction *>(item);
+        QVERIFY(action && action->isEnabled());
+
+        bool opened = false;
+        QPointer<QTimer> watch = test::whenModal([&opened](QWidget *modal) {
+            opened = true;
+            modal->close();
+        });
+        action->trigger();   // the empty password script answers Cancel
+        QCOMPARE(w.f.prompt.shown, QStringList{u"password: "_s + w.engine().texts().text(slot::Password)});
+        QTest::qWait(150);
+        QVERIFY(!opened);
+        delete watch;
+
+        // Unguarded, Exit would end the program, and changing a set password asks for it
+        // anyway (the password case above).
+        if (item == u"miExit"_s || item == u"miPassword"_s)
+            return;
+        w.f.prompt.shown.clear();
+        QVERIFY(lock.setPassword(u"pw"_s, ~mask & 0xffff & ~(mask == 0x10 || mask == 0x200 ? 0x210u : 0u),
+                                 PasswordLock::Strength::FastForTests));
+        test::whenModal([&opened](QWidget *modal) {
+            opened = true;
+            modal->close();
+        });
+        action->trigger();
+        QVERIFY(opened);
+        QCOMPARE(w.f.prompt.shown.filter(u"password"_s), QStringList());
     }
 
     // The password dialog behind the desktop's person port gives what was typed.
