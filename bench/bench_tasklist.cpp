@@ -1,5 +1,7 @@
-// Figures for the task list at scale: the monitor tick's pass, writing and reading
-// "Nocturo.cfg", and keeping the list in order after an add. Prints medians; never fails.
+// Figures for the task list at scale: the monitor tick's pass; saving "Nocturo.cfg" as the
+// caller sees it (packing and handing over) and whole (written and synced); clearing the
+// list and reading the file into it, each on its own; keeping the list in order after an
+// add. Prints medians; never fails.
 
 #include "app/Application.h"
 #include "core/Engine.h"
@@ -22,10 +24,13 @@ using namespace nct;
 
 namespace {
 
-double medianMicroseconds(int runs, const std::function<void()> &work)
+// The median time of `work`; `prepare` runs before each, outside the timing.
+double medianMicroseconds(int runs, const std::function<void()> &work, const std::function<void()> &prepare = {})
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer t;
         t.start();
         work();
@@ -78,16 +83,21 @@ void run(int count)
 
     const double tick = medianMicroseconds(200, [&] { engine.scheduler().monitorTick(); });
     engine.scheduler().stop();
-    // The whole write of the file: packing, writing, syncing and renaming, not only the
-    // scheduling of a gathered write.
-    const double save = medianMicroseconds(20, [&] {
+    // Saving on the caller's side (packing the records and handing them to the writer),
+    // then the whole write: packing, writing, syncing and renaming.
+    const double save = medianMicroseconds(
+        20, [&] { engine.taskFile().SaveTaskList(list, clock.now().date()); }, [&] { engine.taskFile().flush(); });
+    engine.taskFile().flush();
+    const double saveFlushed = medianMicroseconds(20, [&] {
         engine.taskFile().SaveTaskList(list, clock.now().date());
         engine.taskFile().flush();
     });
-    const double load = medianMicroseconds(10, [&] {
-        list.clear();
-        engine.taskFile().LoadTaskList(list, engine.taskNames(), clock.now());
+    const double clear = medianMicroseconds(10, [&] { list.clear(); }, [&] {
+        if (list.isEmpty())
+            engine.taskFile().LoadTaskList(list, engine.taskNames(), clock.now());
     });
+    const double load = medianMicroseconds(
+        10, [&] { engine.taskFile().LoadTaskList(list, engine.taskNames(), clock.now()); }, [&] { list.clear(); });
     const double addSorted = medianMicroseconds(50, [&] {
         Task t;
         t.name = QStringLiteral("Beep");
@@ -96,8 +106,9 @@ void run(int count)
         list.add(t, {true, 500'000'000u, true});
         list.sort();
     });
-    std::printf("%6d tasks: monitor tick %9.1f us | save Nocturo.cfg %9.1f us | load %9.1f us | add + sort %9.1f us\n",
-                count, tick, save, load, addSorted);
+    std::printf("%6d tasks: monitor tick %9.1f us | save (caller) %9.1f us | save + flush %9.1f us | clear %9.1f us"
+                " | load %9.1f us | add + sort %9.1f us\n",
+                count, tick, save, saveFlushed, clear, load, addSorted);
 }
 
 } // namespace
