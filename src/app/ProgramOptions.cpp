@@ -88,6 +88,9 @@ ParsedProgramOptions parseProgramOptions(const QStringList &arguments)
         return {std::nullopt, QStringLiteral("option --user goes with --install-service or --remove-service")};
     if (!o.simulate && qEnvironmentVariable("NOCTURO_SIMULATE") == QLatin1String("1"))
         o.simulate = true;
+    // Installing a unit changes the system: a dry run must not do it.
+    if (o.simulate && o.serviceCommand != ProgramOptions::ServiceCommand::None)
+        return {std::nullopt, QStringLiteral("--install-service and --remove-service do not run simulated")};
     return {o, QString()};
 }
 

@@ -70,6 +70,8 @@ private Q_SLOTS:
                                       << u"unexpected argument: /b"_s << QString();
         QTest::newRow("both commands") << QStringList{u"--install-service"_s, u"--remove-service"_s}
                                        << u"--install-service and --remove-service exclude each other"_s << QString();
+        QTest::newRow("simulated") << QStringList{u"--simulate"_s, u"--remove-service"_s}
+                                   << u"--install-service and --remove-service do not run simulated"_s << QString();
         QTest::newRow("--user alone") << QStringList{u"--user"_s}
                                       << u"option --user goes with --install-service or --remove-service"_s << QString();
     }

@@ -252,6 +252,13 @@ ret = self.units[args[0]])"_s});
         QCOMPARE(calls(u"StopUnit"_s), QStringList{kUnit + u", replace"_s});
         QCOMPARE(calls(u"DisableUnitFiles"_s), QStringList{u"[nctservice.service], false"_s});
         QCOMPARE(calls(u"Reload"_s).size(), 1);
+
+        // Nothing left to remove: said, and systemd is not asked.
+        mock(u"ClearCalls"_s);
+        const Run again = nocturo({u"--remove-service"_s}, m_bus.address());
+        QCOMPARE(again.code, 0);
+        QVERIFY(again.out.startsWith(u"There is no "_s));
+        QVERIFY(calls(u"DisableUnitFiles"_s).isEmpty());
     }
 
     // Without systemd the file is still written and removed, and one line says so.

@@ -79,7 +79,8 @@ private Q_SLOTS:
                                  "share/metainfo/org.nocturo.Nocturo.metainfo.xml", "share/man/man1/nocturo.1.gz",
                                  "share/man/man1/nctcmd.1.gz", "share/bash-completion/completions/nctcmd",
                                  "lib/systemd/user/nocturo.service", "share/doc/nocturo/copyright",
-                                 "share/nocturo/help/help.html"})
+                                 "share/nocturo/help/help.html", "libexec/nocturo/nctautologon", "etc/pam.d/nocturo",
+                                 "share/polkit-1/actions/org.nocturo.Nocturo.autologon.policy"})
             QVERIFY2(QFileInfo::exists(installed(QLatin1String(path))), path);
         // The manual is where the installed program looks for it, beside its language files.
         QCOMPARE(nct::helpFileName(installed(u"share/nocturo/Language/"_s), u"English.lng"_s),

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <unistd.h>
@@ -305,7 +306,12 @@ bool LinuxSystemSettings::checkPassword(const QString &user, const QString &pass
     QString error;
     if (checkPasswordWithPam(user, password, &error))
         return true;
-    m_owner.setLastError(QStringLiteral("Password check for ") + user + QStringLiteral(": ") + error);
+    // The check runs on a worker thread: the reason reaches the platform on its own thread.
+    const QString text = QStringLiteral("Password check for ") + user + QStringLiteral(": ") + error;
+    if (QThread::currentThread() == m_owner.thread())
+        m_owner.setLastError(text);
+    else
+        QMetaObject::invokeMethod(&m_owner, [owner = &m_owner, text] { owner->setLastError(text); }, Qt::QueuedConnection);
     return false;
 }
 namespace {

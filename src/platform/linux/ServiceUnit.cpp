@@ -129,6 +129,11 @@ ServiceUnit::Outcome ServiceUnit::install(const QString &program) const
 ServiceUnit::Outcome ServiceUnit::remove() const
 {
     Outcome out;
+    if (!QFileInfo::exists(path()) && !QFileInfo(path()).isSymLink()) {
+        out.lines << QStringLiteral("There is no ") + path();
+        out.ok = true;
+        return out;
+    }
     Systemd systemd(m_system ? Systemd::Manager::System : Systemd::Manager::User);
     QString why;
     const bool running = systemd.running(&why);
@@ -140,16 +145,12 @@ ServiceUnit::Outcome ServiceUnit::remove() const
             return out;
         out.lines << QStringLiteral("Stopped and disabled ") + kUnitName;
     }
-    if (QFileInfo::exists(path()) || QFileInfo(path()).isSymLink()) {
-        QFile file(path());
-        if (!file.remove()) {
-            out.error = QStringLiteral("Cannot delete ") + path() + QStringLiteral(": ") + file.errorString();
-            return out;
-        }
-        out.lines << QStringLiteral("Deleted ") + path();
-    } else {
-        out.lines << QStringLiteral("There is no ") + path();
+    QFile file(path());
+    if (!file.remove()) {
+        out.error = QStringLiteral("Cannot delete ") + path() + QStringLiteral(": ") + file.errorString();
+        return out;
     }
+    out.lines << QStringLiteral("Deleted ") + path();
     if (!running) {
         out.lines << managerName(m_system) + QStringLiteral(" is not running (") + why + QStringLiteral(")");
     } else if (!systemd.reload(&out.error)) {
