@@ -314,7 +314,21 @@ public:
     virtual bool removeHiddenRunEntry(bool allUsers, const QString &name) = 0;
     // "Disable Task Manager" policy values; no Linux meaning.
     virtual bool setTaskManagerPolicy(bool disabled) = 0;
+    // Automatic logon at the computer's start (the display manager's setting). Whether it
+    // can be switched here, else `why` says why for the person; whether it is on now, read
+    // afresh each time.
+    virtual bool autoLogonAvailable(QString *why)
+    {
+        if (why)
+            *why = QStringLiteral("Automatic logon is not available on this computer");
+        return false;
+    }
+    virtual bool autoLogonOn() { return false; }
+    // On for `user` (the calling user; `domain` has no meaning here), or off. It may ask
+    // for an administrator's password (polkit) and so take a while.
     virtual bool setAutoLogon(bool on, const QString &user, const QString &domain) = 0;
+    // The user's login password checked (PAM); the password is never stored or logged.
+    // Blocking: call it off the main thread. Safe to call from any thread.
     virtual bool checkPassword(const QString &user, const QString &password) = 0;
     virtual bool serviceInstalled(const QString &name) = 0;
     virtual bool serviceRunning(const QString &name) = 0;
@@ -333,21 +347,7 @@ public:
     // Bytes taken (0 when the driver's queue is full); -1: the device is gone.
     virtual qint64 write(const char *data, qint64 size) = 0;
     virtual QString errorText() const = 0;
-    // Automatic logon at the computer's start (the display manager's setting). Whether it
-    // can be switched here, else `why` says why for the person; whether it is on now, read
-    // afresh each time.
-    virtual bool autoLogonAvailable(QString *why)
-    {
-        if (why)
-            *why = QStringLiteral("Automatic logon is not available on this computer");
-        return false;
-    }
-    virtual bool autoLogonOn() { return false; }
-    // On for `user` (the calling user; `domain` has no meaning here), or off. It may ask
-    // for an administrator's password (polkit) and so take a while.
 };
-    // The user's login password checked (PAM); the password is never stored or logged.
-    // Blocking: call it off the main thread. Safe to call from any thread.
 
 struct SerialLineSetup {
     quint32 baudRate = 4800;     // 8 data bits, no parity, 1 stop bit, no handshake

@@ -395,6 +395,13 @@ bool SimPlatform::removeHiddenRunEntry(bool allUsers, const QString &name)
 
 bool SimPlatform::setTaskManagerPolicy(bool disabled) { return record(QStringLiteral("setTaskManagerPolicy"), {flag(disabled)}); }
 
+bool SimPlatform::autoLogonAvailable(QString *why)
+{
+    if (why)
+        *why = m_fakes.autoLogonUnavailable;
+    return m_fakes.autoLogonUnavailable.isEmpty();
+}
+
 bool SimPlatform::setAutoLogon(bool on, const QString &user, const QString &domain)
 {
     if (!m_fakes.autoLogonUnavailable.isEmpty()) {
@@ -408,26 +415,19 @@ bool SimPlatform::setAutoLogon(bool on, const QString &user, const QString &doma
 }
 
 bool SimPlatform::checkPassword(const QString &user, const QString &password)
-bool SimPlatform::autoLogonAvailable(QString *why)
 {
-    if (why)
-        *why = m_fakes.autoLogonUnavailable;
-    return m_fakes.autoLogonUnavailable.isEmpty();
-}
-
-{
-    // The password itself is never recorded.
-    return record(QStringLiteral("checkPassword"), {user}) && password == m_fakes.password;
-}
-
-bool SimPlatform::serviceInstalled(const QString &name) { return m_fakes.services.contains(name); }
-bool SimPlatform::serviceRunning(const QString &name) { return m_fakes.services.value(name, false); }
     // A dialog checks from a worker thread; the records live on this object's thread.
     if (QThread::currentThread() != thread()) {
         bool ok = false;
         QMetaObject::invokeMethod(this, [&] { ok = checkPassword(user, password); }, Qt::BlockingQueuedConnection);
         return ok;
     }
+    // The password itself is never recorded.
+    return record(QStringLiteral("checkPassword"), {user}) && password == m_fakes.password;
+}
+
+bool SimPlatform::serviceInstalled(const QString &name) { return m_fakes.services.contains(name); }
+bool SimPlatform::serviceRunning(const QString &name) { return m_fakes.services.value(name, false); }
 
 bool SimPlatform::startService(const QString &name)
 {

@@ -225,11 +225,11 @@ public:
     bool hideRunEntry(bool allUsers, const QString &name) override;
     bool removeHiddenRunEntry(bool allUsers, const QString &name) override;
     bool setTaskManagerPolicy(bool disabled) override;
+    bool autoLogonAvailable(QString *why) override;
+    bool autoLogonOn() override { return m_fakes.autoLogonOn; }
     bool setAutoLogon(bool on, const QString &user, const QString &domain) override;
     bool checkPassword(const QString &user, const QString &password) override;
     bool serviceInstalled(const QString &name) override;
-    bool autoLogonAvailable(QString *why) override;
-    bool autoLogonOn() override { return m_fakes.autoLogonOn; }
     bool serviceRunning(const QString &name) override;
     bool startService(const QString &name) override;
 
