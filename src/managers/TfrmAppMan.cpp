@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "core/EntryFormRules.h"
 #include "main/DialogButton.h"
+#include "main/DialogColor.h"
 #include "main/HelpTopic.h"
 #include "managers/ApplicationManager.h"
 #include "managers/ProgramIcon.h"
@@ -37,12 +38,7 @@ TfrmAppMan::TfrmAppMan(Engine &engine, QWidget *parent)
     setObjectName(QStringLiteral("TfrmAppMan"));
     const LanguageTexts &texts = engine.texts();
     setWindowTitle(texts.text(slot::ApplicationManager));
-    if (parent) {   // the main window's colour
-        QPalette own = palette();
-        own.setColor(QPalette::Window, parent->palette().color(QPalette::Window));
-        setPalette(own);
-        setAutoFillBackground(true);
-    }
+    gui::takeWindowColor(this, parent);   // the main window's colour
 
     auto *gbApp = new QGroupBox(texts.text(slot::Applications), this);
     gbApp->setObjectName(QStringLiteral("gbApp"));

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "main/DialogButton.h"
+#include "main/DialogColor.h"
 #include "main/HelpTopic.h"
 #include "platform/UserPrompt.h"
 #include "settings/LanguageSlots.h"
@@ -68,12 +69,7 @@ TfrmChangePassword::TfrmChangePassword(Engine &engine, const QString &currentPas
     setObjectName(QStringLiteral("TfrmChangePassword"));
     const LanguageTexts &t = engine.texts();
     setWindowTitle(t.text(slot::ChangePassword));
-    if (parent) {   // the main window's colour
-        QPalette own = palette();
-        own.setColor(QPalette::Window, parent->palette().color(QPalette::Window));
-        setPalette(own);
-        setAutoFillBackground(true);
-    }
+    gui::takeWindowColor(this, parent);   // the main window's colour
 
     m_efPassword = maskedEdit("efPassword", t.text(slot::Password), this);
     m_efPassword->setText(currentPassword);

@@ -4,6 +4,7 @@
 #include "core/Engine.h"
 #include "main/CheckedDropDown.h"
 #include "main/DialogButton.h"
+#include "main/DialogColor.h"
 #include "main/HelpTopic.h"
 #include "settings/LanguageSlots.h"
 #include "settings/PasswordLock.h"
@@ -100,10 +101,7 @@ TfrmOptions::TfrmOptions(Engine &engine, GeneralOptions &options, AutoLogonSwitc
     : QDialog(parent), m_engine(engine), m_options(options), m_switchAutoLogon(std::move(switchAutoLogon))
 {
     setObjectName(QStringLiteral("TfrmOptions"));
-    QPalette own = palette();   // the main window's colour
-    own.setColor(QPalette::Window, gui::colorOfValue(engine.settings().color));
-    setPalette(own);
-    setAutoFillBackground(true);
+    gui::setWindowColor(this, gui::colorOfValue(engine.settings().color));   // the main window's colour
 
     m_gbOptions = group("gbOptions", this);
     auto *grid = new QGridLayout(m_gbOptions);
@@ -334,9 +332,7 @@ void TfrmOptions::btnApplyClick()
     const QString languageBefore = m_engine.currentLanguage();
     m_options.apply(form());
     // The dialog takes the colour and, after a change of language, the texts.
-    QPalette own = palette();
-    own.setColor(QPalette::Window, gui::colorOfValue(m_engine.settings().color));
-    setPalette(own);
+    gui::setWindowColor(this, gui::colorOfValue(m_engine.settings().color));
     if (m_engine.currentLanguage() != languageBefore)
         setTexts();
     showForm(m_options.fill());

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "main/DialogButton.h"
+#include "main/DialogColor.h"
 #include "main/HelpTopic.h"
 #include "settings/LanguageSlots.h"
 
@@ -22,12 +23,7 @@ TfrmPassword::TfrmPassword(Engine &engine, QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("TfrmPassword"));
     const LanguageTexts &t = engine.texts();
     setWindowTitle(t.text(slot::Password));
-    if (parent) {   // the main window's colour
-        QPalette own = palette();
-        own.setColor(QPalette::Window, parent->palette().color(QPalette::Window));
-        setPalette(own);
-        setAutoFillBackground(true);
-    }
+    gui::takeWindowColor(this, parent);   // the main window's colour
 
     auto *group = new QGroupBox(t.text(slot::Password), this);
     group->setObjectName(QStringLiteral("gbPassword"));

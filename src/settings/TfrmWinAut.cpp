@@ -1,6 +1,7 @@
 #include "settings/TfrmWinAut.h"
 
 #include "main/DialogButton.h"
+#include "main/DialogColor.h"
 #include "main/HelpTopic.h"
 #include "platform/Platform.h"
 #include "settings/Language.h"
@@ -51,12 +52,7 @@ TfrmWinAut::TfrmWinAut(platform::Platform &platform, const LanguageTexts &texts,
 {
     setObjectName(QStringLiteral("TfrmWinAut"));
     setWindowTitle(texts.text(kCaption));
-    if (color.isValid()) {
-        QPalette own = palette();
-        own.setColor(QPalette::Window, color);
-        setPalette(own);
-        setAutoFillBackground(true);
-    }
+    gui::setWindowColor(this, color);
     QGroupBox *gbUser = group(QStringLiteral("gbUser"), texts.text(kUserName), this);
     m_efUser = edit(QStringLiteral("efUser"), gbUser);
     m_efUser->setText(platform.system().userName());

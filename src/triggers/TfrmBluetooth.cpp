@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "main/DialogButton.h"
+#include "main/DialogColor.h"
 #include "main/HelpTopic.h"
 #include "settings/LanguageSlots.h"
 #include "triggers/SerialLink.h"
@@ -28,12 +29,7 @@ TfrmBluetooth::TfrmBluetooth(Engine &engine, SerialLink &link, QWidget *parent) 
     setObjectName(QStringLiteral("TfrmBluetooth"));
     const LanguageTexts &t = engine.texts();
     setWindowTitle(t.text(slot::BluetoothSettings));
-    if (parent) {   // the main window's colour
-        QPalette own = palette();
-        own.setColor(QPalette::Window, parent->palette().color(QPalette::Window));
-        setPalette(own);
-        setAutoFillBackground(true);
-    }
+    gui::takeWindowColor(this, parent);   // the main window's colour
 
     m_cmbPorts = new QComboBox(this);
     m_cmbPorts->setObjectName(QStringLiteral("cmbPorts"));
