@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Nocturo need.
 # Run as root; packages already present are left alone.
+# --bench: also the peers and tools of the side-by-side benchmark (bench/compare_peers.sh);
+#          the normal build and test run never need them.
 set -euo pipefail
+
+bench=0
+case "${1:-}" in
+  "") ;;
+  --bench) bench=1 ;;
+  *) echo "usage: install-deps.sh [--bench]" >&2; exit 2 ;;
+esac
 
 packages=(
   # build
@@ -30,6 +39,13 @@ packages=(
   # the start-up benchmark (bench/startup_idle.sh): /usr/bin/time, xwininfo
   time x11-utils
 )
+if [ "$bench" -eq 1 ]; then
+  packages+=(
+    # the schedulers Nocturo is compared with, a system tray for the "in the tray" rows,
+    # and the X watcher's XDamage headers (bench/xwatch.c)
+    kshutdown qshutdown trayer libxdamage-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
