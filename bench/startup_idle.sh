@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# Start-up time, idle CPU and memory of nocturo with N stored tasks.
+# Headless start-up time, idle CPU and memory of nocturo with many stored tasks.
+#
+# The window's figures (fork to map and to the first paint), and the idle and memory
+# figures with 0 and 100 tasks beside KShutdown and qshutdown, are measured by
+# bench/compare_peers.sh; this script keeps what that one does not: the headless start-up
+# until the local request socket answers, and large task lists (default 100 and 10000).
 #
 # For each N a configuration folder is made with N tasks in "Nocturo.cfg" (all due at
-# least two hours ahead, so none fires while we measure). Then the program is started
-#   - headless: `nocturo --headless --simulate --config DIR`; start-up ends when the
-#     local request socket answers a request;
-#   - with its window under Xvfb (when xvfb-run and xwininfo exist): start-up ends when
-#     a window named "$WINDOW_NAME" is mapped.
-# After a settling pause it reports the CPU time used over IDLE_SECONDS (utime+stime
-# from /proc/PID/stat), the private memory (USS: Private_Clean+Private_Dirty of
-# /proc/PID/smaps_rollup, and Private_Dirty alone), the resident memory (RSS) and, from
-# /usr/bin/time, the peak RSS of the whole run.
+# least two hours ahead, so none fires while we measure; bench/nocturo_tasks.py). Then
+# `nocturo --headless --simulate --config DIR` is started; start-up ends when the local
+# request socket answers a request. After a settling pause it reports the CPU time used
+# over IDLE_SECONDS (utime+stime from /proc/PID/stat), the private memory (USS:
+# Private_Clean+Private_Dirty of /proc/PID/smaps_rollup, and Private_Dirty alone), the
+# resident memory (RSS) and, from /usr/bin/time, the peak RSS of the whole run.
 #
 # Usage: bench/startup_idle.sh [BUILD_DIR]     (default: ./build)
-# Environment: COUNTS="100 10000"  IDLE_SECONDS=30  SETTLE_SECONDS=2
-#              WINDOW_NAME=Nocturo  START_TIMEOUT=60  MODES="headless window"
+# Environment: COUNTS="100 10000"  IDLE_SECONDS=30  SETTLE_SECONDS=2  START_TIMEOUT=60
 #              KEEP_WORK=1 keeps the temporary folder (logs, configuration) for a look
-# Needs: bash, python3 (record generator, socket probe), /usr/bin/time, ps;
-#        xvfb-run and xwininfo (x11-utils) for the window figures.
+# Needs: bash, python3 (record generator, socket probe), /usr/bin/time, ps.
 # Everything runs on the simulated platform in a temporary folder; nothing is sent
 # anywhere and the real configuration is not touched.
 set -euo pipefail
@@ -25,9 +25,7 @@ set -euo pipefail
 COUNTS=${COUNTS:-"100 10000"}
 IDLE_SECONDS=${IDLE_SECONDS:-30}
 SETTLE_SECONDS=${SETTLE_SECONDS:-2}
-WINDOW_NAME=${WINDOW_NAME:-Nocturo}
 START_TIMEOUT=${START_TIMEOUT:-60}
-MODES=${MODES:-"headless window"}
 
 die() { echo "startup_idle: $*" >&2; exit 1; }
 now_ns() { date +%s%N; }
@@ -84,37 +82,21 @@ sys.exit(1)
 EOF
 }
 
-# Waits until a window of that name is mapped; prints the time in ns.
-window_mapped_ns() {
-    local deadline=$(( $(date +%s) + START_TIMEOUT ))
-    while [ "$(date +%s)" -lt "$deadline" ]; do
-        if xwininfo -name "$WINDOW_NAME" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-            now_ns
-            return 0
-        fi
-        sleep 0.01
-    done
-    return 1
-}
-
-measure() {   # $1 mode (headless|window), $2 n, $3 configuration folder, $4 build dir
-    local mode=$1 n=$2 dir=$3 build=$4
+measure() {   # $1 n, $2 configuration folder, $3 build dir
+    local n=$1 dir=$2 build=$3
     local run="$dir/run" timefile="$dir/time.txt"
-    local -a args=(--simulate --config "$dir/config")
-    [ "$mode" = headless ] && args=(--headless "${args[@]}")
+    local -a args=(--headless --simulate --config "$dir/config")
     mkdir -p "$run"
     chmod 700 "$run"
 
     local t0 tpid pid="" poller="" ready="" startup_ms="-"
-    if [ "$mode" = headless ]; then
-        socket_answer_ns "$run/TfrmNocturo" "$dir/polling" >"$dir/answer.txt" &
-        poller=$!
-        for _ in $(seq 1 3000); do
-            [ -e "$dir/polling" ] && break
-            sleep 0.01
-        done
-        [ -e "$dir/polling" ] || die "the socket probe did not start"
-    fi
+    socket_answer_ns "$run/TfrmNocturo" "$dir/polling" >"$dir/answer.txt" &
+    poller=$!
+    for _ in $(seq 1 3000); do
+        [ -e "$dir/polling" ] && break
+        sleep 0.01
+    done
+    [ -e "$dir/polling" ] || die "the socket probe did not start"
     t0=$(now_ns)
     NOCTURO_RUNTIME_DIR="$run" NOCTURO_LANGUAGE_DIR="$build/bin/Language" \
         /usr/bin/time -o "$timefile" -f '%M' "$build/bin/nocturo" "${args[@]}" \
@@ -130,15 +112,11 @@ measure() {   # $1 mode (headless|window), $2 n, $3 configuration folder, $4 bui
     # Interrupted or failed from here on: the program we started ends too.
     trap 'kill -TERM "$pid" 2>/dev/null || true' EXIT INT TERM
 
-    if [ "$mode" = headless ]; then
-        wait "$poller" && ready=$(<"$dir/answer.txt")
-    else
-        ready=$(window_mapped_ns) || ready=""
-    fi
+    wait "$poller" && ready=$(<"$dir/answer.txt")
     if [ -n "$ready" ]; then
         startup_ms=$(awk -v a="$t0" -v b="$ready" 'BEGIN { printf "%.0f", (b - a) / 1e6 }')
     else
-        startup_ms="none"   # no answer / no window within START_TIMEOUT
+        startup_ms="none"   # no answer within START_TIMEOUT
     fi
     kill -0 "$pid" 2>/dev/null || die "nocturo ended early (see $dir/stderr.txt)"
 
@@ -157,53 +135,7 @@ measure() {   # $1 mode (headless|window), $2 n, $3 configuration folder, $4 bui
     wait "$tpid" 2>/dev/null || true
     trap - EXIT INT TERM
     peak=$(tail -n 1 "$timefile" 2>/dev/null || echo "-")
-    echo "RESULT $mode $n $startup_ms $cpu $uss $dirty $rss $peak"
-}
-
-# Inside xvfb-run: measure the window run and print its RESULT line.
-if [ "${1:-}" = "--inside-xvfb" ]; then
-    shift
-    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    measure window "$1" "$2" "$3"
-    exit 0
-fi
-
-# ---- the configuration folders ------------------------------------------------------
-
-# Writes N records of 368 bytes: one-shot dates, daily, weekly and month-day tasks, each
-# at a time of day at least two hours from now.
-make_task_file() {   # $1 path, $2 n
-    python3 - "$1" "$2" <<'EOF'
-import datetime, struct, sys
-path, n = sys.argv[1], int(sys.argv[2])
-now = datetime.datetime.now()
-epoch = datetime.date(1899, 12, 30)
-today = (now.date() - epoch).days
-second_of_day = now.hour * 3600 + now.minute * 60 + now.second
-
-def short_string(text, capacity):
-    data = text.encode("cp1252")[:capacity]
-    return bytes([len(data)]) + data + bytes(capacity - len(data))
-
-with open(path, "wb") as f:
-    for i in range(n):
-        # Spread over the 20 hours that start two hours from now.
-        t = (second_of_day + 7200 + (i * 72000) // max(n, 1)) % 86400
-        time_value = t / 86400.0
-        kind = i % 4
-        if kind == 0:     # once, 2 to 41 days ahead
-            day_code, mask = float(today + 2 + i % 40), 0
-        elif kind == 1:   # every day
-            day_code, mask = 0.0, 127
-        elif kind == 2:   # weekly, Monday to Sunday
-            day_code, mask = float(1 + i % 7), 0
-        else:             # the 1st and the 15th of each month
-            day_code, mask = -50.0, (1 << 0) | (1 << 14)
-        record = (short_string("Beep", 80) + short_string("bench %d" % i, 255) + bytes(7)
-                  + struct.pack("<ddiB3x", day_code, time_value, mask, 1))
-        assert len(record) == 368
-        f.write(record)
-EOF
+    echo "RESULT headless $n $startup_ms $cpu $uss $dirty $rss $peak"
 }
 
 # ---- main ---------------------------------------------------------------------------
@@ -226,24 +158,13 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 results=()
 for n in $COUNTS; do
-    for mode in $MODES; do
-        dir="$WORK/$mode-$n"
-        mkdir -p "$dir/config"
-        make_task_file "$dir/config/Nocturo.cfg" "$n"
-        echo "measuring $mode, $n tasks (${IDLE_SECONDS} s idle) ..." >&2
-        if [ "$mode" = headless ]; then
-            line=$(measure headless "$n" "$dir" "$BUILD")
-        elif command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null; then
-            line=$(xvfb-run -a -s "-screen 0 1280x1024x24" env START_TIMEOUT="$START_TIMEOUT" \
-                   SETTLE_SECONDS="$SETTLE_SECONDS" IDLE_SECONDS="$IDLE_SECONDS" WINDOW_NAME="$WINDOW_NAME" \
-                   bash "$0" --inside-xvfb "$n" "$dir" "$BUILD" | grep '^RESULT' || true)
-        else
-            echo "  skipped: xvfb-run or xwininfo (x11-utils) missing" >&2
-            continue
-        fi
-        [ -n "$line" ] || die "no result for $mode with $n tasks (see $dir)"
-        results+=("$line")
-    done
+    dir="$WORK/headless-$n"
+    mkdir -p "$dir/config"
+    python3 "$(dirname "$0")/nocturo_tasks.py" "$dir/config/Nocturo.cfg" "$n"
+    echo "measuring headless, $n tasks (${IDLE_SECONDS} s idle) ..." >&2
+    line=$(measure "$n" "$dir" "$BUILD")
+    [ -n "$line" ] || die "no result for $n tasks (see $dir)"
+    results+=("$line")
 done
 
 mib() { if [[ "$1" =~ ^[0-9]+$ ]]; then awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; else echo "$1"; fi; }
@@ -254,8 +175,8 @@ for line in "${results[@]}"; do
         "$(mib "$uss")" "$(mib "$dirty")" "$(mib "$rss")" "$(mib "$peak")"
 done
 cat <<EOF
-start-up: headless until the request socket answers, window until "$WINDOW_NAME" is mapped
-          ("none": no answer or no such window within ${START_TIMEOUT} s)
+start-up: until the request socket answers ("none": no answer within ${START_TIMEOUT} s)
+          (the window's figures and the peers: bench/compare_peers.sh)
 idle CPU: utime+stime over ${IDLE_SECONDS} s, after ${SETTLE_SECONDS} s of settling
 USS:      Private_Clean+Private_Dirty; the clean part counts library pages no other
           process maps at the moment, so it moves with what else runs
