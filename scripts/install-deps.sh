@@ -36,7 +36,7 @@ packages=(
   # rendered at build time, the checks of the desktop entry, the AppStream metadata and
   # the man pages, CPack's dpkg-shlibdeps, lintian
   librsvg2-bin desktop-file-utils appstream man-db groff-base dpkg-dev lintian
-  # the start-up benchmark (bench/startup_idle.sh): /usr/bin/time, xwininfo
+  # the benchmarks (bench/startup_idle.sh, bench/compare_peers.sh): /usr/bin/time, xwininfo
   time x11-utils
 )
 if [ "$bench" -eq 1 ]; then
