@@ -460,12 +460,16 @@ ratio() {   # $1 ours, $2 theirs
 
 COLUMNS_SPEC=("2 1 %.0f" "3 1 %.1f" "4 1024 %.1f" "5 1024 %.1f" "6 1024 %.1f" "7 1 %.3f" "8 1 %.2f")
 HEADERS=("map ms" "paint ms" "USS MiB" "PSS MiB" "dirty MiB" "idle CPU %" "wake-ups/s")
+GOALS=("<= 90" "<= 20" "<= 24, hl 10" "" "" "<= 0.01 hidden" "<= 0.2 hidden")
 
 echo
 echo "Nocturo and its peers: median (min-max) of $ROUNDS interleaved rounds; memory ${MEMORY_AT} s after"
 echo "the start, idle over ${IDLE_SECONDS} s; display $DISPLAY_NAME (Xvfb), $(nproc) cores, $(uname -r)"
 printf '%-20s' "program / state"
 for h in "${HEADERS[@]}"; do printf ' | %-21s' "$h"; done
+echo
+printf '%-20s' "goal, $TASKS tasks"
+for g in "${GOALS[@]}"; do printf ' | %-21s' "$g"; done
 echo
 printf '%-20s' "--------------------"
 for _ in "${HEADERS[@]}"; do printf ' | %-21s' "---------------------"; done
@@ -549,6 +553,8 @@ printf '%s\n' "${ROWS[@]}" | grep -qx "nocturo:$TASKS:headless" \
 
 cat <<EOF
 
+goals: for the rows with $TASKS tasks; USS <= 24 MiB with the window, <= 10 MiB headless ("hl");
+       idle goals for the tray and headless rows
 map:   fork -> first MapNotify of the program's top-level window (by _NET_WM_PID), no window manager
 paint: that MapNotify -> first DamageNotify on the window (the program's first frame)
 USS:   Private_Clean + Private_Dirty; the clean part counts library pages that no other process
