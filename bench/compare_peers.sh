@@ -412,7 +412,9 @@ run_once() {   # $1 row, $2 round
     fi
     local mem idle
     mem=$(memory_kib "$pid")
-    idle=$(idle_figures "$pid")
+    # Not in a command substitution: a TERM then waits one sample, not the whole idle time.
+    idle_figures "$pid" >"$dir/idle.txt"
+    idle=$(<"$dir/idle.txt")
     if [ "$state" = tray ]; then
         if read -r -t 0.5 -u "$watch_out" key value && [ "$key" = map ]; then
             note "$(row_label "$1"), round $2: the program mapped a window although it should wait in the tray"
