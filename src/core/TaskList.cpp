@@ -93,7 +93,7 @@ int TaskList::add(Task task, const TimerPlan &plan)
     task.id = NextTaskId();
     TaskTimer *timer = nullptr;
     if (plan.create) {
-        auto owned = std::make_unique<TaskTimer>(task.id, task.active, this);
+        auto owned = std::make_unique<TaskTimer>(task.id, task.active, &m_queue, this);
         timer = owned.get();
         timer->setFiredFunction([this](TaskTimer *t) { Q_EMIT timerFired(t->tag()); });
         m_timers.push_back(std::move(owned));
@@ -118,6 +118,7 @@ int TaskList::add(Task task, const TimerPlan &plan)
     beginInsertRows(QModelIndex(), row, row);
     m_tasks.insert(pos, std::move(task));
     endInsertRows();
+    Q_EMIT dueTimesChanged();
     return row;
 }
 
@@ -128,8 +129,10 @@ void TaskList::beginBulkAdd()
 
 void TaskList::endBulkAdd()
 {
-    if (m_bulk > 0 && --m_bulk == 0)
+    if (m_bulk > 0 && --m_bulk == 0) {
         sort();
+        Q_EMIT dueTimesChanged();
+    }
 }
 
 void TaskList::removeAt(int index)
@@ -148,6 +151,7 @@ void TaskList::removeAt(int index)
     beginRemoveRows(QModelIndex(), index, index);
     m_tasks.erase(m_tasks.begin() + index);
     endRemoveRows();
+    Q_EMIT dueTimesChanged();
 }
 
 void TaskList::clear()
@@ -160,6 +164,7 @@ void TaskList::clear()
     m_timers.clear();
     m_tasks.clear();
     endResetModel();
+    Q_EMIT dueTimesChanged();
 }
 
 void TaskList::rearm(int id, quint32 interval)
@@ -169,12 +174,14 @@ void TaskList::rearm(int id, quint32 interval)
         return;
     armTimer(timerOf(id), m_tasks[static_cast<size_t>(index)], interval, true);
     sort();
+    Q_EMIT dueTimesChanged();
 }
 
 void TaskList::pauseTimer(int id)
 {
     if (TaskTimer *t = timerOf(id))
         t->stop();
+    Q_EMIT dueTimesChanged();
 }
 
 void TaskList::setName(int index, const QString &name)
@@ -196,6 +203,7 @@ void TaskList::setActive(int index, bool active)
         t->setActiveName(active);
     const QModelIndex cell = this->index(index, ColTask);
     Q_EMIT dataChanged(cell, this->index(index, ColRemaining));
+    Q_EMIT dueTimesChanged();
 }
 
 int TaskList::syncTimerNames()
@@ -241,6 +249,7 @@ void TaskList::rearmAfterResume()
             continue;
         timer->start(static_cast<quint32>(std::clamp<qint64>(task.dueAtMs - now, 0, kDueNever - 1)));
     }
+    Q_EMIT dueTimesChanged();
 }
 
 int TaskList::rowCount(const QModelIndex &parent) const

@@ -4,6 +4,7 @@
 
 #include "core/Task.h"
 #include "core/TaskColumns.h"
+#include "core/TimerQueue.h"
 
 #include <QAbstractTableModel>
 
@@ -40,6 +41,8 @@ public:
     int indexOfId(int id) const;
     TaskTimer *timerOf(int id) const;
     int timerCount() const { return static_cast<int>(m_timers.size()); }
+    // The one event-loop timer behind every task's countdown.
+    const TimerQueue &timerQueue() const { return m_queue; }
 
     struct TimerPlan {
         bool create = true;       // false for "Turn On": it has no timer
@@ -95,6 +98,8 @@ public:
 
 Q_SIGNALS:
     void timerFired(int id);
+    // A due time, a timer or a check box changed: what waits for the next duty looks again.
+    void dueTimesChanged();
     // A person asked (by mouse or Space) to make the entry at `index` active or inactive.
     void activeChangeRequested(int index, bool active);
 
@@ -108,6 +113,7 @@ private:
     std::function<int(const QString &)> m_imageIndex;
     std::vector<Task> m_tasks;
     QString m_captions[ColumnCount];
+    TimerQueue m_queue;   // before the timers: they leave it as they go
     std::vector<std::unique_ptr<TaskTimer>> m_timers;
     int m_lastId = 0;
     int m_bulk = 0;

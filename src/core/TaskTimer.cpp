@@ -1,5 +1,6 @@
 #include "core/TaskTimer.h"
 
+#include <QPointer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -10,6 +11,12 @@ TaskTimer::TaskTimer(int id, bool active, QObject *parent, qint64 longestStepMs)
     : QObject(parent), m_id(id), m_longestStepMs(std::clamp<qint64>(longestStepMs, 1, kLongestStepMs))
 {
     setObjectName((active ? QStringLiteral("NoW") : QStringLiteral("PNoW")) + QString::number(id));
+}
+
+TaskTimer::TaskTimer(int id, bool active, TimerQueue *queue, QObject *parent)
+    : TaskTimer(id, active, parent)
+{
+    m_queue = queue;
 }
 
 TaskTimer::~TaskTimer()
@@ -38,6 +45,17 @@ void TaskTimer::killStep()
         killTimer(m_timerId);
         m_timerId = 0;
     }
+    if (m_queued) {
+        m_queued = false;
+        m_queue->remove(m_entry);
+    }
+}
+
+void TaskTimer::detachFromQueue()
+{
+    m_queued = false;
+    m_running = false;
+    m_queue = nullptr;
 }
 
 void TaskTimer::start(quint32 intervalMs)
@@ -45,6 +63,12 @@ void TaskTimer::start(quint32 intervalMs)
     m_interval = intervalMs;
     m_running = true;
     m_deadline = QDeadlineTimer(static_cast<qint64>(intervalMs), Qt::PreciseTimer);
+    if (m_queue) {
+        killStep();
+        m_entry = m_queue->add(this, m_deadline.deadlineNSecs());
+        m_queued = true;
+        return;
+    }
     startStep(intervalMs);
 }
 
@@ -74,10 +98,20 @@ void TaskTimer::timerEvent(QTimerEvent *event)
         startStep(left);
         return;
     }
+    expire();
+}
+
+void TaskTimer::expire()
+{
+    m_queued = false;   // the queue has taken the entry out
+    if (!m_running)
+        return;
     m_running = false;
+    const QPointer<TaskTimer> alive(this);   // what it sets off may free the timer
     if (m_onFired)
         m_onFired(this);
-    Q_EMIT fired(this);
+    if (alive)
+        Q_EMIT fired(this);
 }
 
 } // namespace nct

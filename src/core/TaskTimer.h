@@ -1,7 +1,10 @@
 #pragma once
-// The countdown of one task: a single-shot precise Qt timer on an object named "NoW" + id
+// The countdown of one task: a single-shot precise timer on an object named "NoW" + id
 // ("PNoW" + id while the task is inactive) whose tag is the id. It waits in steps when the
-// wait is longer than a Qt timer can hold, and still fires on time.
+// wait is longer than a Qt timer can hold, and still fires on time. A timer of a task list
+// counts down in the list's TimerQueue, which arms only the earliest with the event loop.
+
+#include "core/TimerQueue.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -18,6 +21,8 @@ public:
 
     // `longestStepMs`: the longest single wait; tests shorten it to see the steps.
     TaskTimer(int id, bool active, QObject *parent = nullptr, qint64 longestStepMs = kLongestStepMs);
+    // A countdown kept in `queue` (which must outlive its countdowns or detach them).
+    TaskTimer(int id, bool active, TimerQueue *queue, QObject *parent = nullptr);
     ~TaskTimer() override;
 
     int tag() const { return m_id; }
@@ -42,8 +47,12 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    friend class TimerQueue;
     void startStep(qint64 ms);
     void killStep();
+    // The countdown ended (called by the queue, or by the own step timer).
+    void expire();
+    void detachFromQueue();
 
     int m_id;
     qint64 m_longestStepMs;
@@ -52,6 +61,9 @@ private:
     quint32 m_interval = 0;
     bool m_running = false;
     FiredFunction m_onFired;
+    TimerQueue *m_queue = nullptr;
+    TimerQueue::Queue::iterator m_entry{};
+    bool m_queued = false;
 };
 
 } // namespace nct

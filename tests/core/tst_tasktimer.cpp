@@ -1,11 +1,18 @@
 // The countdown of one task: its name follows the task's check box, it fires once per
 // start, never inside start(), and a wait longer than one step still fires once, on time.
+// Countdowns in a queue: one event-loop timer for all, fired in deadline order.
 
 #include "core/TaskTimer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace nct;
 using namespace Qt::StringLiterals;
@@ -105,6 +112,73 @@ private Q_SLOTS:
         timer.stop();
         QTest::qWait(2500);
         QCOMPARE(fired.count(), 0);
+    }
+
+    // Many countdowns, one event-loop timer: each fires once, at or after its deadline, in
+    // deadline order (equal deadlines in the order they were started); a stopped or freed
+    // one never fires; a restart moves it.
+    void queueFiresInDeadlineOrder()
+    {
+        TimerQueue queue;
+        std::vector<std::unique_ptr<TaskTimer>> timers;
+        QList<int> order;
+        QElapsedTimer elapsed;
+        QList<qint64> lateness;
+        QRandomGenerator random(42);
+        std::vector<quint32> intervals;
+        for (int id = 1; id <= 300; ++id) {
+            timers.push_back(std::make_unique<TaskTimer>(id, true, &queue));
+            intervals.push_back(20 * random.bounded(1u, 20u));   // starting all takes far less than 20 ms
+            timers.back()->setFiredFunction([&, id](TaskTimer *) {
+                order << id;
+                lateness << elapsed.elapsed() - intervals[size_t(id - 1)];
+            });
+        }
+        elapsed.start();
+        for (int i = 0; i < 300; ++i)
+            timers[size_t(i)]->start(intervals[size_t(i)]);
+        QCOMPARE(queue.size(), 300);
+        QCOMPARE(QAbstractEventDispatcher::instance()->registeredTimers(&queue).size(), 1);
+        for (TaskTimer *t : {timers[0].get(), timers[1].get()})
+            t->stop();
+        timers[2].reset();
+        timers[3]->start(450);
+        intervals[3] = 450;
+        QCOMPARE(queue.size(), 297);
+
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 297, 20000);
+        QTest::qWait(100);
+        QCOMPARE(order.size(), 297);
+        QVERIFY(!order.contains(1) && !order.contains(2) && !order.contains(3));
+        QCOMPARE(order.last(), 4);
+        for (int i = 1; i < order.size(); ++i) {
+            const quint32 a = intervals[size_t(order[i - 1] - 1)], b = intervals[size_t(order[i] - 1)];
+            QVERIFY2(a < b || (a == b && order[i - 1] < order[i]),
+                     qPrintable(QString::number(order[i - 1]) + u" before "_s + QString::number(order[i])));
+        }
+        QVERIFY(*std::min_element(lateness.begin(), lateness.end()) >= 0);
+        QCOMPARE(queue.size(), 0);
+        QVERIFY(QAbstractEventDispatcher::instance()->registeredTimers(&queue).isEmpty());
+    }
+
+    // A long wait in the queue goes in steps and fires once, at its deadline; what a fired
+    // countdown sets off may free it.
+    void queueWaitsInStepsAndSurvivesAFreedTimer()
+    {
+        TimerQueue queue(nullptr, 100);
+        auto timer = std::make_unique<TaskTimer>(9, true, &queue);
+        int fired = 0;
+        timer->setFiredFunction([&](TaskTimer *) {
+            ++fired;
+            timer.reset();
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        timer->start(250);
+        QTRY_COMPARE_WITH_TIMEOUT(fired, 1, 10000);
+        QVERIFY2(elapsed.elapsed() >= 249, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(!timer);
+        QCOMPARE(queue.size(), 0);
     }
 };
 
