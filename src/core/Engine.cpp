@@ -220,6 +220,8 @@ void Engine::connectPlatform()
             m_scheduler.rearmAfterResume();
     });
     connect(&m_scheduler, &Scheduler::restartDue, this, &Engine::restartProgram);
+    // "Warn", "ShowRemainingTime" and "CheckUpdate" decide which duties wait.
+    connect(this, &Engine::settingsChanged, &m_scheduler, &Scheduler::plan);
 }
 
 // After 49 days of running the program starts itself anew, which also computes every

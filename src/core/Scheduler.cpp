@@ -17,6 +17,8 @@
 #include "settings/Settings.h"
 #include "util/Log.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -28,17 +30,135 @@ Scheduler::Scheduler(Services &services, QObject *parent) : QObject(parent), m_s
     m_monitor.setInterval(kMonitorIntervalMs);
     m_monitor.setTimerType(Qt::PreciseTimer);
     connect(&m_monitor, &QTimer::timeout, this, &Scheduler::monitorTick);
+    m_duty.setObjectName(QStringLiteral("DutyTimer"));
+    m_duty.setSingleShot(true);
+    m_duty.setTimerType(Qt::PreciseTimer);
+    connect(&m_duty, &QTimer::timeout, this, &Scheduler::dutyTimeout);
 }
 
 void Scheduler::start()
 {
     connect(m_s.tasks, &TaskList::timerFired, this, &Scheduler::onTimerFired, Qt::UniqueConnection);
-    m_monitor.start();
+    connect(m_s.tasks, &TaskList::dueTimesChanged, this, &Scheduler::plan, Qt::UniqueConnection);
+    if (!m_since.isValid())
+        m_since.start();
+    m_started = true;
+    plan();
 }
 
 void Scheduler::stop()
 {
+    m_started = false;
     m_monitor.stop();
+    m_duty.stop();
+}
+
+void Scheduler::wantTicks(QObject *owner, bool on)
+{
+    if (!owner)
+        return;
+    std::erase_if(m_tickOwners, [owner](const QPointer<QObject> &o) { return o.isNull() || o == owner; });
+    if (on) {
+        m_tickOwners.emplace_back(owner);
+        connect(owner, &QObject::destroyed, this, &Scheduler::plan, Qt::UniqueConnection);
+    }
+    plan();
+}
+
+int Scheduler::elapsedTicks() const
+{
+    if (!m_since.isValid())
+        return m_ticks;
+    return static_cast<int>(std::min<qint64>(m_since.elapsed() / kMonitorIntervalMs, kRestartTicks + 1));
+}
+
+namespace {
+// The next tick after `from` that has a duty of its own. Counting passed ticks never
+// jumps over one of them.
+int nextTickDuty(int from)
+{
+    int next = (from / Scheduler::kHorizonCheckTicks + 1) * Scheduler::kHorizonCheckTicks;
+    for (const int tick : {5, 45})
+        if (tick > from)
+            next = std::min(next, tick);
+    return std::min(next, std::max(from + 1, Scheduler::kRestartTicks + 1));
+}
+} // namespace
+
+void Scheduler::plan()
+{
+    if (!m_started || m_inTick)
+        return;
+    std::erase_if(m_tickOwners, [](const QPointer<QObject> &o) { return o.isNull(); });
+    bool tick = !m_tickOwners.empty() || (m_warningOpen && m_warningOpen());
+    const qint64 next = tick ? -1 : msToNextDuty();
+    if (next >= 0 && next <= kMonitorIntervalMs)
+        tick = true;
+    if (tick) {
+        m_duty.stop();
+        if (!m_monitor.isActive()) {
+            m_ticks = std::max(m_ticks, std::min(elapsedTicks(), nextTickDuty(m_ticks) - 1));
+            m_monitor.start();
+        }
+        return;
+    }
+    m_monitor.stop();
+    if (next < 0)
+        m_duty.stop();
+    else
+        m_duty.start(static_cast<int>(std::min<qint64>(next, std::numeric_limits<int>::max())));
+}
+
+void Scheduler::dutyTimeout()
+{
+    // The tick of this moment, as if the monitor tick had run all along.
+    m_ticks = std::max(m_ticks, std::min(elapsedTicks(), nextTickDuty(m_ticks)) - 1);
+    monitorTick();
+}
+
+qint64 Scheduler::msToNextDuty() const
+{
+    qint64 best = -1;
+    auto consider = [&best](qint64 ms) {
+        ms = std::max<qint64>(ms, 0);
+        if (best < 0 || ms < best)
+            best = ms;
+    };
+    // The ticks with duties of their own, counted from start.
+    const int now = std::max(m_ticks, elapsedTicks());
+    int tick = (m_ticks / kHorizonCheckTicks + 1) * kHorizonCheckTicks;
+    if (m_s.settings->checkUpdate)
+        for (const int t : {5, 45})
+            if (t > m_ticks)
+                tick = std::min(tick, t);
+    tick = std::min(tick, std::max(m_ticks + 1, kRestartTicks + 1));
+    consider(qint64(tick - now) * kMonitorIntervalMs);
+
+    // The list's duties belong to the pass over remaining times. The list is in due order:
+    // once a task's earliest moment lies beyond the best one, every later task's does too.
+    const TaskList &list = *m_s.tasks;
+    if (!m_s.settings->showRemainingTime || list.isEmpty())
+        return best;
+    const qint64 nowMs = m_s.clock->nowMs();
+    const qint64 warnMaxMs = m_s.settings->warn ? qint64(std::max(0, m_s.advanced->warnBeforeTask)) * 1000 : 0;
+    for (const Task &task : list.tasks()) {
+        if (task.beyondHorizon)
+            break;
+        if (!task.active)
+            continue;
+        const qint64 a = list.remainingInterval(task, nowMs);
+        if (a - warnMaxMs > best)
+            break;
+        if (warnMaxMs >= 2000) {
+            if (a >= 2000 && a <= warnMaxMs)
+                consider(0);
+            else if (a > warnMaxMs)
+                consider(a - warnMaxMs);
+        }
+        if (m_s.names->is(task.name, TTaskKind::TurnOn))
+            consider(a);
+    }
+    return best;
 }
 
 void Scheduler::onTimerFired(int id)
@@ -165,6 +285,7 @@ void Scheduler::reportFailure(const Task &task)
 void Scheduler::monitorTick()
 {
     m_monitor.stop();
+    m_inTick = true;
     try {
         Q_EMIT monitorDuties();
         if (m_s.settings->showRemainingTime && !m_s.tasks->isEmpty())
@@ -183,9 +304,11 @@ void Scheduler::monitorTick()
         checkHorizon();
     if (m_ticks > kRestartTicks) {
         m_ticks = 0;
+        m_since.start();
         Q_EMIT restartDue();
     }
-    m_monitor.start();
+    m_inTick = false;
+    plan();
 }
 
 // Compares stored due times only; the Remaining texts are built by the views for the

@@ -2,10 +2,20 @@
 // The scheduler tick (a task's timer fired: perform, report, re-arm or remove) and the
 // half-second monitor tick (remaining times, the warning, the update check's ticks, the
 // 49-day restart), and what a change of the wall clock or a resume does to the list.
+//
+// The monitor tick runs only while something needs it: a view that shows the Remaining
+// column or another live figure, an open warning, or a duty less than a tick away.
+// Otherwise one precise timer waits for the earliest duty (a warning's moment, a passed
+// "Turn On", the update check's ticks, the hourly check, the 49-day restart), and the
+// ticks that passed meanwhile are counted when it wakes.
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QRecursiveMutex>
 #include <QTimer>
+
+#include <vector>
 
 #include <functional>
 
@@ -27,7 +37,18 @@ public:
     void start();
     void stop();
     QTimer &monitorTimer() { return m_monitor; }
+    // The precise timer that waits for the next duty while the monitor tick rests.
+    const QTimer &dutyTimer() const { return m_duty; }
     int tickCount() const { return m_ticks; }
+
+    // `owner` needs the half-second tick (it shows remaining times or live figures) while
+    // `on`; its end withdraws the wish.
+    void wantTicks(QObject *owner, bool on = true);
+    // Decides again between the monitor tick and the wait for the next duty. Called
+    // whenever due times, the settings or the wishes change.
+    void plan();
+    // Milliseconds from now to the next duty; -1 when none is known.
+    qint64 msToNextDuty() const;
 
     // Tells whether a warning window is open (the window keeps it).
     void setWarningOpenFunction(std::function<bool()> f) { m_warningOpen = std::move(f); }
@@ -57,12 +78,20 @@ private:
     void reportFailure(const Task &task);
     void remainingPass();
     void checkHorizon();
+    void dutyTimeout();
+    // Ticks that would have passed since start had the tick run all the time.
+    int elapsedTicks() const;
 
     Services &m_s;
     QTimer m_monitor;
+    QTimer m_duty;
+    QElapsedTimer m_since;
     QRecursiveMutex m_lock;
     std::function<bool()> m_warningOpen;
+    std::vector<QPointer<QObject>> m_tickOwners;
     int m_ticks = 0;
+    bool m_started = false;
+    bool m_inTick = false;
 };
 
 } // namespace nct

@@ -60,8 +60,9 @@ TfrmAbout::TfrmAbout(Engine &engine, Monitors &monitors, QWidget *parent)
     layout->addWidget(buttons);
 
     refresh();
-    // Each monitor tick while open; the connection ends with the window.
+    // Each monitor tick while open; the connection and the wish end with the window.
     connect(&engine.scheduler(), &Scheduler::monitorDuties, this, &TfrmAbout::refresh);
+    engine.scheduler().wantTicks(this);
 }
 
 void TfrmAbout::refresh()

@@ -1121,9 +1121,30 @@ void TfrmNocturo::restoreWindow()
     activateWindow();
 }
 
+// The Remaining column counts down only while the window is on screen; hidden or
+// minimised, the scheduler's tick rests until a duty is near.
+void TfrmNocturo::followVisibility()
+{
+    m_engine.scheduler().wantTicks(this, isVisible() && !isMinimized());
+}
+
+void TfrmNocturo::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    followVisibility();
+}
+
+void TfrmNocturo::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    followVisibility();
+}
+
 void TfrmNocturo::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        followVisibility();
     if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayAvailable && !m_inTray)
         QTimer::singleShot(0, this, &TfrmNocturo::minimizeToTray);   // not while the state changes
 }
@@ -1181,6 +1202,7 @@ void TfrmNocturo::openWarning(int taskId, quint32 remainingMs)
     if (m_warning)
         return;
     m_warning = new TfrmWarning(m_engine, taskId, remainingMs, m_trayAvailable ? m_tray : nullptr, this);
+    m_engine.scheduler().wantTicks(m_warning);   // until it closes
 }
 
 } // namespace nct

@@ -92,10 +92,13 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     // Sees the application's quit, which closes this window for good.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followVisibility();
     void createForm();
     QLayout *createGauges(QWidget *parent);
     void applyGauges();

@@ -575,6 +575,101 @@ private Q_SLOTS:
         QCOMPARE(resultAt, checkUpdate ? QList<int>{45} : QList<int>{});
     }
 
+    // Hidden or headless, nothing ticks: one timer waits for the earliest duty, the
+    // warning's moment, a passed "Turn On", the update check's ticks or the hourly check.
+    void nextDutyMoment_data()
+    {
+        QTest::addColumn<bool>("warn");
+        QTest::addColumn<bool>("showRemaining");
+        QTest::addColumn<bool>("checkUpdate");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("dueInMs");
+        QTest::addColumn<int>("expectedMs");
+        QTest::newRow("the warning 15 s before") << true << true << false << u"Beep"_s << 1'800'000 << 1'785'000;
+        QTest::newRow("no warning: the hourly check") << false << true << false << u"Beep"_s << 1'800'000 << 3'600'000;
+        QTest::newRow("within the warning's lead") << true << true << false << u"Beep"_s << 10'000 << 0;
+        QTest::newRow("Turn On passes") << false << true << false << u"Turn On"_s << 60'000 << 60'000;
+        QTest::newRow("Turn On's warning") << true << true << false << u"Turn On"_s << 60'000 << 45'000;
+        QTest::newRow("no remaining pass") << true << false << false << u"Beep"_s << 60'000 << 3'600'000;
+        QTest::newRow("the update check's tick 5") << true << true << true << u"Beep"_s << 1'800'000 << 2'500;
+    }
+    void nextDutyMoment()
+    {
+        QFETCH(bool, warn);
+        QFETCH(bool, showRemaining);
+        QFETCH(bool, checkUpdate);
+        QFETCH(QString, name);
+        QFETCH(int, dueInMs);
+        QFETCH(int, expectedMs);
+        test::EngineFixture f;
+        f.setSetting(u"Warn"_s, warn ? u"1"_s : u"0"_s);
+        f.setSetting(u"ShowRemainingTime"_s, showRemaining ? u"1"_s : u"0"_s);
+        f.setSetting(u"CheckUpdate"_s, checkUpdate ? u"1"_s : u"0"_s);
+        f.start();
+        Scheduler &scheduler = f.engine->scheduler();
+        QVERIFY(f.engine->setter().SetTask(name, QString(), quint32(dueInMs)));
+        // The tick-counted duties move closer while the test runs.
+        const qint64 next = scheduler.msToNextDuty();
+        QVERIFY2(next <= expectedMs && next >= std::max(0, expectedMs - 1000), qPrintable(QString::number(next)));
+        const bool tickNow = expectedMs <= Scheduler::kMonitorIntervalMs;
+        QCOMPARE(scheduler.monitorTimer().isActive(), tickNow);
+        QCOMPARE(scheduler.dutyTimer().isActive(), !tickNow);
+        if (!tickNow)
+            QVERIFY(scheduler.dutyTimer().remainingTime() <= expectedMs);
+    }
+
+    // A task due in an hour, the window hidden: nothing is armed before the warning's
+    // moment; a shown view ticks, and stops ticking when it goes; near the moment the
+    // tick runs again.
+    void hiddenProgramWaitsForTheWarning()
+    {
+        test::EngineFixture f;
+        f.setSetting(u"Warn"_s, u"1"_s);
+        f.setSetting(u"CheckUpdate"_s, u"0"_s);
+        f.start();
+        Scheduler &scheduler = f.engine->scheduler();
+        QVERIFY(f.engine->setter().SetTask(u"Message"_s, u"in an hour"_s, 3'600'000));
+        QVERIFY(!scheduler.monitorTimer().isActive());
+        QVERIFY(scheduler.dutyTimer().isActive());
+        QVERIFY(scheduler.dutyTimer().remainingTime() <= 3'585'000);
+        QVERIFY(scheduler.dutyTimer().remainingTime() > 3'580'000);
+        // Only the task's own countdown and the duty wait with the event loop.
+        QCOMPARE(f.engine->tasks().timerQueue().size(), 1);
+
+        {
+            QObject view;
+            scheduler.wantTicks(&view);
+            QVERIFY(scheduler.monitorTimer().isActive());
+            QVERIFY(!scheduler.dutyTimer().isActive());
+        }
+        QVERIFY(!scheduler.monitorTimer().isActive());
+        QVERIFY(scheduler.dutyTimer().isActive());
+
+        QSignalSpy warnings(&scheduler, &Scheduler::warningDue);
+        f.manualClock.advanceMs(3'585'000 - 300);
+        scheduler.plan();
+        QVERIFY(scheduler.monitorTimer().isActive());   // the moment is within one tick
+        QCOMPARE(warnings.count(), 0);
+        f.manualClock.advanceMs(300);
+        scheduler.monitorTick();
+        QCOMPARE(warnings.count(), 1);
+    }
+
+    // The duty timer wakes the program for the update check's tick 5, counted from start
+    // although no tick ran in between.
+    void sleepingTickCountsFromStart()
+    {
+        test::EngineFixture f;
+        f.setSetting(u"CheckUpdate"_s, u"1"_s);
+        f.start();
+        Scheduler &scheduler = f.engine->scheduler();
+        QVERIFY(!scheduler.monitorTimer().isActive());
+        QSignalSpy download(&scheduler, &Scheduler::updateCheckDownloadDue);
+        QTRY_COMPARE_WITH_TIMEOUT(download.count(), 1, 10000);
+        QCOMPARE(scheduler.tickCount(), 5);
+        QVERIFY(!scheduler.monitorTimer().isActive());
+    }
+
     // The wall clock and sleep.
 
     void clockChangeReloadsTheList()
