@@ -91,11 +91,10 @@ Engine::StartSteps Application::startSteps()
     };
     steps.registerHotKeys = [this] { m_hotKeys->registerAll(); };
     steps.loadIdleTable = [this] { loadIdleTable(); };
-    // The listener follows "Remote" and "RemotePort" from now on: at every monitor tick
-    // (a failed bind is tried again there) and whenever the settings change.
+    // The listener follows "Remote" and "RemotePort" from now on, whenever the settings
+    // change (a failed bind is tried again by the listener itself).
     steps.startNetworkListener = [this] {
         m_remote->syncListener();
-        connect(&m_engine.scheduler(), &Scheduler::monitorDuties, m_remote.get(), &RemoteControl::syncListener);
         connect(&m_engine, &Engine::settingsChanged, m_remote.get(), &RemoteControl::syncListener);
     };
     // The infrared server follows "WinLirc" from now on: whenever the settings change, off
@@ -110,8 +109,8 @@ Engine::StartSteps Application::startSteps()
     return steps;
 }
 
-// The kind names, then "Power.ini" over them; checked every tick where the system tells
-// idle time (Windows 2000 and later, every Linux).
+// The kind names, then "Power.ini" over them; checked where the system tells idle time
+// (Windows 2000 and later, every Linux), each time when an entry can next fire.
 void Application::loadIdleTable()
 {
     m_idle = std::make_unique<IdleTable>(m_engine.services());
@@ -120,7 +119,7 @@ void Application::loadIdleTable()
     m_idle->load();
     if (m_engine.platform().system().versionCode() >= 10) {
         m_idle->logSource();
-        connect(&m_engine.scheduler(), &Scheduler::monitorDuties, this, [this] { m_idle->check(); });
+        m_idle->startChecking();
     }
 }
 

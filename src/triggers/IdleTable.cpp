@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 namespace nct {
@@ -80,6 +81,8 @@ void IdleTable::load()
 
 bool IdleTable::save()
 {
+    if (m_checking)   // the entries may have changed
+        planNextCheck();
     if (!m_s.administrator)
         return false;
     IniFile ini(powerIni(m_s));
@@ -174,8 +177,53 @@ bool IdleTable::idleTimeAvailable() const
     return m_s.platform->display().idleSeconds().has_value();
 }
 
+void IdleTable::startChecking()
+{
+    if (!std::exchange(m_checking, true)) {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { check(); });
+    }
+    check();
+}
+
 void IdleTable::check()
 {
+    checkNow();
+    if (m_checking)
+        planNextCheck();
+}
+
+qint64 IdleTable::msToNextCheck() const
+{
+    constexpr qint64 kUnknownRetryMs = 30'000;   // the session may tell an idle time later
+    qint64 best = -1;
+    for (const TIdleTaskEntry &e : m_entries) {
+        if (!e.active || e.period <= 0)
+            continue;
+        if (!m_lastIdle)
+            return m_readFailed ? kUnknownRetryMs : 0;
+        const qint64 threshold = qint64(e.period) * 60;
+        const qint64 secondsAhead = threshold > *m_lastIdle ? threshold - *m_lastIdle : threshold;
+        const qint64 ms = std::max<qint64>(0, secondsAhead * 1000 - m_lastAt.elapsed());
+        if (best < 0 || ms < best)
+            best = ms;
+    }
+    return best;
+}
+
+void IdleTable::planNextCheck()
+{
+    const qint64 ms = msToNextCheck();
+    if (ms < 0)
+        m_timer.stop();
+    else
+        m_timer.start(static_cast<int>(std::min<qint64>(ms, 0x7FFFFFFF)));
+}
+
+void IdleTable::checkNow()
+{
+    m_readFailed = false;
     bool anyActive = false;
     for (const TIdleTaskEntry &e : m_entries)
         anyActive = anyActive || (e.active && e.period > 0);
@@ -186,10 +234,12 @@ void IdleTable::check()
     const std::optional<quint32> reading = m_s.platform->display().idleSeconds();
     if (!reading) {
         m_lastIdle.reset();   // unknown: nothing fires, and no stretch is counted across it
+        m_readFailed = true;
         return;
     }
     const qint64 idle = *reading;
     const std::optional<qint64> last = std::exchange(m_lastIdle, idle);
+    m_lastAt.start();
     if (!last)
         return;
     // Thresholds passed since the last check: (from, idle]. After a drop the stretch

@@ -3,8 +3,10 @@
 // minutes of idle time, on or off), kept in "Power.ini" with the list of applications
 // during which idle settings do not fire; and the check that fires them.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <optional>
@@ -54,6 +56,13 @@ public:
     // very second. The first reading (and the first after the idle time was unknown or
     // no entry was active) only sets where the stretch stands.
     void check();
+    // From now on the table checks by itself, each time at the earliest moment an entry
+    // can fire: idle seconds grow by one a second, so an entry's period minus the idle
+    // seconds of the last check, or its whole period when the person may have been
+    // active since. Between those moments nothing wakes the program.
+    void startChecking();
+    // Milliseconds from now to the next check; -1 when no entry is active.
+    qint64 msToNextCheck() const;
     bool exemptApplicationRunning() const;
 
     // Names where the idle time comes from in the log; true when it can be read.
@@ -62,7 +71,14 @@ public:
     bool idleTimeAvailable() const;
 
 private:
+    void checkNow();
+    void planNextCheck();
+
     Services &m_s;
+    QTimer m_timer;
+    QElapsedTimer m_lastAt;   // when m_lastIdle was read
+    bool m_checking = false;
+    bool m_readFailed = false;
     std::array<TIdleTaskEntry, kEntryCount> m_entries;
     QStringList m_exempt;
     // The idle seconds of the last check; none before the first.
