@@ -35,15 +35,43 @@ BatteryMonitor::BatteryMonitor(platform::Platform &platform, int updateIntervalM
     m_lastAcLine = acLineStatusOf(m_status.acLineStatus);
     paint();
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(updateIntervalMs > 0 ? updateIntervalMs : kDefaultIntervalMs);
+    m_interval = updateIntervalMs > 0 ? updateIntervalMs : kDefaultIntervalMs;
     connect(&m_timer, &QTimer::timeout, this, &BatteryMonitor::poll);
-    m_timer.start();
+    follow();
 }
 
 void BatteryMonitor::setUpdateInterval(int ms)
 {
-    if (ms > 0)
-        m_timer.setInterval(ms);
+    if (ms > 0) {
+        m_interval = ms;
+        follow();
+    }
+}
+
+void BatteryMonitor::setActive(bool on)
+{
+    m_active = on;
+    follow();
+}
+
+void BatteryMonitor::setWatched(bool on)
+{
+    m_watchers = std::max(0, m_watchers + (on ? 1 : -1));
+    follow();
+    if (on)
+        poll();   // the gauge shows what is true now
+}
+
+// Polls only while active: fast while a gauge shows the charge, slowly otherwise.
+void BatteryMonitor::follow()
+{
+    if (!m_active) {
+        m_timer.stop();
+        return;
+    }
+    const int period = m_watchers > 0 ? m_interval : std::max(m_interval, kUnwatchedIntervalMs);
+    if (!m_timer.isActive() || m_timer.interval() != period)
+        m_timer.start(period);
 }
 
 void BatteryMonitor::poll()

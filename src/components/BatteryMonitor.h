@@ -38,6 +38,9 @@ class BatteryMonitor final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultIntervalMs = 800;
+    // While no gauge shows the charge, the system's notices of power source changes do
+    // the work, and this slow poll finds what a system without such notices misses.
+    static constexpr int kUnwatchedIntervalMs = 60'000;
 
     // Reads the AC line as the last one seen (no event for the state at start), paints
     // once and starts polling.
@@ -46,11 +49,17 @@ public:
 
     // While off, polling does nothing; the last AC line seen is kept, so switching on
     // again reports a change only when one happened meanwhile.
-    void setActive(bool on) { m_active = on; }
+    void setActive(bool on);
     bool active() const { return m_active; }
-    // The polling period; 0 is ignored.
+    // The polling period while a gauge shows the charge; 0 is ignored.
     void setUpdateInterval(int ms);
-    int updateInterval() const { return m_timer.interval(); }
+    int updateInterval() const { return m_interval; }
+    // A gauge shows the charge (on) or no longer does (off); the monitor polls at its
+    // update interval only while one does.
+    void setWatched(bool on);
+    bool watched() const { return m_watchers > 0; }
+    // The timer's period now (the slow one while unwatched); 0 while inactive.
+    int pollingPeriod() const { return m_timer.isActive() ? m_timer.interval() : 0; }
 
     quint32 chargingColor = color::Red;
     quint32 criticalColor = color::Red;
@@ -76,9 +85,12 @@ Q_SIGNALS:
 
 private:
     void paint();
+    void follow();
 
     platform::Platform &m_platform;
     QTimer m_timer;
+    int m_interval = kDefaultIntervalMs;
+    int m_watchers = 0;
     bool m_active = true;
     platform::PowerStatus m_status;
     TACLineStatus m_lastAcLine = TACLineStatus::acsUnknown;

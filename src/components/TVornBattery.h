@@ -1,6 +1,7 @@
 #pragma once
 // The battery gauge: shows the battery monitor's charge in the colour of the battery's
-// state. The monitor polls and reports the AC line with or without this gauge.
+// state. The monitor polls and reports the AC line with or without this gauge; it polls
+// often only while the gauge is shown.
 
 #include "components/TVornGauge.h"
 
@@ -19,8 +20,14 @@ public:
     // Follows this monitor from now on (none: an empty bar).
     void setMonitor(BatteryMonitor *monitor);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void follow();
+    void watch(bool on);
+    bool m_watching = false;
     QPointer<BatteryMonitor> m_monitor;
 };
 

@@ -138,10 +138,14 @@ private Q_SLOTS:
         sim.fakes().powerStatus.acLineStatus = 7;
         battery.poll();
         QCOMPARE(seen(), Events{TACLineStatus::acsUnknown});
-        // The timer finds a change by itself within a period.
+        // Unwatched it polls slowly; while a gauge shows it, the timer finds a change by
+        // itself within a period.
         battery.setUpdateInterval(0);   // ignored
         QCOMPARE(battery.updateInterval(), 1000);
         battery.setUpdateInterval(50);
+        QCOMPARE(battery.pollingPeriod(), BatteryMonitor::kUnwatchedIntervalMs);
+        battery.setWatched(true);
+        QCOMPARE(battery.pollingPeriod(), 50);
         sim.fakes().powerStatus.acLineStatus = 0;
         QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 2000);
         QCOMPARE(seen(), Events{TACLineStatus::acsOffline});

@@ -225,6 +225,17 @@ private Q_SLOTS:
         monitor.poll();
         QCOMPARE(gauge.foreColor(), color::Green);
         QCOMPARE(gauge.progress(), 90);
+
+        // The monitor polls at its own pace only while the gauge is on screen.
+        QCOMPARE(monitor.pollingPeriod(), BatteryMonitor::kUnwatchedIntervalMs);
+        gauge.show();
+        QVERIFY(monitor.watched());
+        QCOMPARE(monitor.pollingPeriod(), 1000);
+        gauge.hide();
+        QCOMPARE(monitor.pollingPeriod(), BatteryMonitor::kUnwatchedIntervalMs);
+        gauge.show();
+        gauge.setMonitor(nullptr);   // a gauge that lets go no longer counts
+        QVERIFY(!monitor.watched());
     }
 };
 
