@@ -115,7 +115,13 @@ bool RequestServer::start()
     connect(m_server, &QLocalServer::newConnection, this, &RequestServer::accept);
     m_wanted = true;
     m_retryDelayMs = 0;
-    m_watch.start();
+    if (!m_folderWatch) {
+        m_folderWatch = new QFileSystemWatcher(this);
+        connect(m_folderWatch, &QFileSystemWatcher::directoryChanged, this, &RequestServer::watch);
+    }
+    if (m_folderWatch->directories().isEmpty())
+        m_folderWatch->addPath(socketFolder());
+    m_watch.start(kQuietWatchIntervalMs);
     return true;
 }
 
@@ -123,6 +129,8 @@ void RequestServer::stop()
 {
     m_wanted = false;
     m_watch.stop();
+    if (m_folderWatch && !m_folderWatch->directories().isEmpty())
+        m_folderWatch->removePaths(m_folderWatch->directories());
     if (!m_server)
         return;
     m_server->close();   // removes the socket file
@@ -144,6 +152,8 @@ void RequestServer::accept()
         if (m_connections.size() >= size_t(kMaxConnections))
             makeRoom();
         m_connections.push_back({socket, m_clock.elapsed() + kFrameTimeoutMs, false});
+        if (m_watch.interval() != kWatchIntervalMs)
+            m_watch.start(kWatchIntervalMs);   // its time-out is watched from now on
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
@@ -177,6 +187,18 @@ void RequestServer::makeRoom()
 
 // Closes connections past their time-out, and listens again when the server was lost.
 void RequestServer::watch()
+{
+    watchOnce();
+    // Quick while a connection waits for a frame or the server is to listen again.
+    const bool waiting = std::any_of(m_connections.begin(), m_connections.end(),
+                                     [](const Connection &c) { return c.deadline != 0; });
+    const bool lost = m_wanted && !isListening();
+    const int interval = waiting || lost ? kWatchIntervalMs : kQuietWatchIntervalMs;
+    if (m_watch.isActive() && m_watch.interval() != interval)
+        m_watch.start(interval);
+}
+
+void RequestServer::watchOnce()
 {
     const qint64 now = m_clock.elapsed();
     for (size_t i = 0; i < m_connections.size();) {
@@ -226,8 +248,11 @@ void RequestServer::forget(const QObject *socket)
 // Writes the answer to a request; the connection then has kFrameTimeoutMs for its next.
 void RequestServer::answer(QLocalSocket *socket, qint32 result)
 {
-    if (Connection *c = connectionOf(socket))
+    if (Connection *c = connectionOf(socket)) {
         c->deadline = m_clock.elapsed() + kFrameTimeoutMs;
+        if (m_watch.isActive() && m_watch.interval() != kWatchIntervalMs)
+            m_watch.start(kWatchIntervalMs);
+    }
     if (socket->state() != QLocalSocket::ConnectedState)
         return;
     char out[4];

@@ -12,6 +12,7 @@
 #include "control/RequestHandler.h"
 
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -37,8 +38,11 @@ public:
     static constexpr int kMaxConnections = 64;
     static constexpr int kFrameTimeoutMs = 5000;
     // How often connections are checked against their time-out and the server against
-    // the loss of its socket.
+    // the loss of its socket, while a connection waits for a frame or the server is lost.
     static constexpr int kWatchIntervalMs = 250;
+    // The check while all is quiet: the folder's change notices report a removed socket
+    // at once; this finds a server that stopped listening by itself.
+    static constexpr int kQuietWatchIntervalMs = 60'000;
 
     explicit RequestServer(Engine &engine, QObject *parent = nullptr);
     ~RequestServer() override;
@@ -65,6 +69,7 @@ private:
     void accept();
     void makeRoom();
     void watch();
+    void watchOnce();
     void readFrames(QLocalSocket *socket);
     void answer(QLocalSocket *socket, qint32 result);
     Connection *connectionOf(const QLocalSocket *socket);
@@ -80,6 +85,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastEviction = -1;   // when a full table last made room; one log line per burst
     QTimer m_watch;
+    QFileSystemWatcher *m_folderWatch = nullptr;
     bool m_wanted = false;        // started and not stopped: a lost server listens again
     int m_retryDelayMs = 0;       // after a failed attempt to listen again; doubles
     qint64 m_nextRetry = 0;

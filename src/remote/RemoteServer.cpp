@@ -18,8 +18,10 @@
 #include "util/Win1252.h"
 
 #include <QNetworkDatagram>
+#include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace nct {
@@ -46,7 +48,8 @@ RemoteServer::RemoteServer(RemoteControl &control, Services &services, QObject *
     : QObject(parent), m_control(control), m_s(services)
 {
     m_clock.start();
-    connect(&m_socket, &QUdpSocket::readyRead, this, &RemoteServer::readPending);
+    m_bindRetry.setSingleShot(true);
+    connect(&m_bindRetry, &QTimer::timeout, this, &RemoteServer::sync);
 }
 
 RemoteServer::~RemoteServer() = default;
@@ -57,13 +60,15 @@ void RemoteServer::sync()
     const auto port = quint16(m_s.settings->remotePort);
     if (!on || port != m_boundPort) {
         if (m_socket.state() != QAbstractSocket::UnconnectedState)
-            m_socket.close();
+            closeSocket();
         if (port != m_boundPort)
             m_bindFailureShown = false;
         m_boundPort = 0;
     }
-    if (!on)
+    if (!on) {
+        m_bindRetry.stop();
         return;
+    }
     if (isListening()) {
         // Datagrams left waiting (a socket whose read notice was lost) are read now.
         if (m_socket.hasPendingDatagrams())
@@ -71,13 +76,21 @@ void RemoteServer::sync()
         return;
     }
     if (m_socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+        // Our own notice of waiting datagrams: it stays on while any wait, even when the
+        // socket's readyRead was swallowed by a nested event loop during a handling.
+        m_readNotice = std::make_unique<QSocketNotifier>(m_socket.socketDescriptor(), QSocketNotifier::Read);
+        connect(m_readNotice.get(), &QSocketNotifier::activated, this, &RemoteServer::readPending);
         m_boundPort = port;
         m_bindFailureShown = false;
+        m_bindRetry.stop();
+        m_bindRetryMs = 0;
         return;
     }
     const QString error = m_socket.errorString();
-    m_socket.close();
+    closeSocket();
     m_boundPort = 0;
+    m_bindRetryMs = std::clamp(m_bindRetryMs * 2, 500, 16000);
+    m_bindRetry.start(m_bindRetryMs);
     if (m_bindFailureShown)
         return;
     // Once per port: the next tries are quiet.
@@ -90,13 +103,26 @@ void RemoteServer::sync()
 
 void RemoteServer::stop()
 {
-    m_socket.close();
+    closeSocket();
     m_boundPort = 0;
+}
+
+void RemoteServer::closeSocket()
+{
+    m_readNotice.reset();
+    m_socket.close();
 }
 
 void RemoteServer::readPending()
 {
-    // A bounded number per event: a flood cannot starve the rest of the program.
+    // One reader at a time: a handling that runs a nested event loop must not read on.
+    if (m_reading)
+        return;
+    const QScopedValueRollback reading(m_reading, true);
+    if (m_readNotice)
+        m_readNotice->setEnabled(false);
+    // A bounded number per event: a flood cannot starve the rest of the program. The
+    // notice fires again at the next turn of the event loop while datagrams wait.
     for (int i = 0; i < 256 && m_socket.hasPendingDatagrams(); ++i) {
         const QNetworkDatagram d = m_socket.receiveDatagram(kMaxDatagram);
         if (!d.isValid())
@@ -108,8 +134,8 @@ void RemoteServer::readPending()
             continue;
         handleDatagram(d.data(), QHostAddress(v4).toString());
     }
-    if (m_socket.hasPendingDatagrams())
-        QTimer::singleShot(0, this, &RemoteServer::readPending);
+    if (m_readNotice)
+        m_readNotice->setEnabled(true);
 }
 
 void RemoteServer::handleDatagram(const QByteArray &datagram, const QString &senderText)

@@ -12,11 +12,14 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QString>
 #include <QUdpSocket>
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace nct {
 
@@ -38,7 +41,7 @@ public:
 
     // Listens exactly while "Remote" is on, on "RemotePort" of every IPv4 address; a
     // changed port rebinds at once. A failed bind is logged and shown once and retried
-    // quietly at the next call.
+    // quietly after a pause that grows from half a second to 16 seconds.
     void sync();
     bool isListening() const { return m_socket.state() == QAbstractSocket::BoundState; }
     quint16 listeningPort() const { return m_socket.localPort(); }
@@ -53,6 +56,12 @@ public:
     int waitingForConsent() const { return int(m_waiting.size()); }
 
 private:
+    void closeSocket();
+
+    QTimer m_bindRetry;   // runs only while a wanted bind failed
+    std::unique_ptr<QSocketNotifier> m_readNotice;
+    bool m_reading = false;
+    int m_bindRetryMs = 0;
     struct Waiting {
         QString sender;
         QString requestText;
