@@ -86,6 +86,37 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(notAdmin.f.configFile(u"Power.ini"_s)));
     }
 
+    // The next check waits for the earliest moment an entry can fire: its period less the
+    // idle seconds read, or its whole period for one already passed (the person may become
+    // active at once); nothing while no entry is on; half a minute while the session tells
+    // no idle time.
+    void nextCheckIsTheEarliestPossibleFiring_data()
+    {
+        QTest::addColumn<int>("idle");
+        QTest::addColumn<qint64>("expectedMs");
+        QTest::newRow("both ahead") << 30 << qint64(30'000);     // 1 min - 30 s
+        QTest::newRow("one passed") << 90 << qint64(60'000);     // 1 min again, not 5 min - 90 s
+        QTest::newRow("both passed") << 400 << qint64(60'000);
+        QTest::newRow("unknown") << -1 << qint64(30'000);
+    }
+    void nextCheckIsTheEarliestPossibleFiring()
+    {
+        QFETCH(int, idle);
+        QFETCH(qint64, expectedMs);
+        Fixture x;
+        QCOMPARE(x.table->msToNextCheck(), qint64(-1));
+        x.table->entry(21) = {u"Beep"_s, QString(), 5, true};
+        x.table->entry(20) = {u"Message"_s, u"Idle"_s, 1, true};
+        x.table->entry(19) = {u"Restart"_s, QString(), 2, false};   // off: no moment of its own
+        x.f.sim.fakes().idleSeconds = idle < 0 ? std::nullopt : std::optional<quint32>(quint32(idle));
+        x.table->startChecking();
+        const qint64 next = x.table->msToNextCheck();
+        QVERIFY2(next <= expectedMs && next > expectedMs - 1000, qPrintable(QString::number(next)));
+        for (int i : {20, 21})
+            x.table->entry(i).active = false;
+        QCOMPARE(x.table->msToNextCheck(), qint64(-1));
+    }
+
     void firesOncePerIdleStretch()
     {
         Fixture x;
