@@ -17,8 +17,9 @@
 # Rows: Nocturo with 0 and TASKS stored tasks (due two hours ahead or later), each shown,
 # in the tray (started with /Startup, a tray present) and headless; KShutdown counting
 # down a "Test" action (`kshutdown --test 2h`: an action that does nothing), shown and in
-# the tray (--init); qshutdown shown and in the tray (Hide_at_startup), its countdown not
-# started. ROUNDS interleaved rounds: round 1 runs every row once, then round 2, ...
+# the tray (--init); qshutdown shown, its countdown not started (it does not start hidden:
+# its "Hide_at_startup" leaves the window shown). A program in the tray state that maps a
+# window anyway is reported. ROUNDS interleaved rounds: round 1 runs every row once, then round 2, ...
 # It prints one table (median and min-max of the rounds), the ratios of Nocturo's rows to
 # each peer, and the goals with the figure that meets or misses each.
 #
@@ -188,6 +189,9 @@ for peer in $PEERS; do
     fi
     for state in $STATES; do
         [ "$state" = headless ] && continue   # the peers have no mode without a window
+        # qshutdown's "Hide_at_startup" leaves its window shown (checked with trayer), so it
+        # has no tray state to measure; its idle figures are those of the shown row.
+        [ "$peer$state" = qshutdowntray ] && continue
         ROWS+=("$peer::$state")
     done
 done
@@ -273,11 +277,11 @@ wait_for_tray() {
     return 1
 }
 
-# qshutdown's settings: not its first start (no welcome dialog), countdown not started at
-# start, 24 hours on the clock, hidden at start in the tray state.
+# qshutdown's settings: not its first start (no welcome dialog and preferences), countdown
+# not started at start, 24 hours on the clock.
 qshutdown_config() {   # $1 home, $2 state
     local home=$1 hidden=false
-    [ "$2" = tray ] && hidden=true
+    if [ "$2" = tray ]; then hidden=true; fi
     mkdir -p "$home/.qshutdown" "$home/.config/Unknown Organization"
     printf '[General]\nfirst_start=false\n' >"$home/.config/Unknown Organization/qshutdown.conf"
     cat >"$home/.qshutdown/qshutdown.conf" <<EOF
@@ -502,7 +506,7 @@ done
 if [ ${#PRESENT_PEERS[@]} -gt 0 ]; then
     echo
     echo "Ratios of the medians, Nocturo / peer (below 1: Nocturo is faster or smaller); each Nocturo row"
-    echo "against the peer in the same state (headless against the peer in the tray)"
+    echo "against the peer in the same state (headless against the peer in the tray; shown where it has no tray row)"
     for peer in "${PRESENT_PEERS[@]}"; do
         printf '%-20s' "vs $peer"
         for h in "${HEADERS[@]}"; do printf ' | %-10s' "${h% *}"; done
