@@ -67,6 +67,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <climits>
 
@@ -1102,8 +1103,15 @@ void TfrmNocturo::minimizeToTray()
 {
     m_inTray = true;
     if (!m_trayAvailable) {
-        // Nowhere to hide: a minimised window the person finds in the task bar.
-        showMinimized();
+        // Nowhere to hide: a minimised window the person finds in the task bar. A window
+        // manager takes no minimised state for a window it has not managed yet (the
+        // window would stay normal): a first showing is minimised once it is on screen.
+        if (!isVisible() && !testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            m_minimizeOnceExposed = true;
+            show();
+        } else {
+            showMinimized();
+        }
         return;
     }
     hide();
@@ -1170,6 +1178,14 @@ bool TfrmNocturo::eventFilter(QObject *watched, QEvent *event)
     // closes the window instead of sending it to the tray.
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
         m_ending = true;
+    if (m_minimizeOnceExposed && event->type() == QEvent::Expose && watched == windowHandle()
+        && windowHandle()->isExposed()) {
+        m_minimizeOnceExposed = false;
+        QTimer::singleShot(0, this, [this] {
+            if (m_inTray)
+                showMinimized();
+        });
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

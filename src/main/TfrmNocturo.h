@@ -151,6 +151,7 @@ private:
     WindowCommands m_commands;
     bool m_trayAvailable = false;
     bool m_inTray = false;
+    bool m_minimizeOnceExposed = false;   // a logon start without a tray
     bool m_ending = false;
     QList<TargetEntry> m_targets;
     QPointer<TfrmWarning> m_warning;

@@ -1,12 +1,16 @@
 // The real program started at logon ("/Startup"), headless and simulated: the managed
 // start-up entries start after their delays, in that order, a disabled one never; with
-// "Always" off the program ends at once unless an entry is still waiting.
+// "Always" off the program ends at once unless an entry is still waiting. With its window
+// under a window manager (openbox) and no tray, the logon start leaves the window
+// minimised.
 
 #include "TestSupport.h"
+#include "XvfbServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -99,6 +103,57 @@ private Q_SLOTS:
                 {u"--headless"_s, u"--simulate"_s, u"--config"_s, config, u"/Startup"_s});
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    }
+
+    // No tray: the window the logon start asks to be minimised is iconic, found by its
+    // title but not viewable.
+    void logonWithoutATrayIsMinimised()
+    {
+        const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
+        const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+        if (openbox.isEmpty() || xdotool.isEmpty())
+            QFAIL("openbox and xdotool are needed");
+        nct::test::XvfbServer xvfb;
+        if (xvfb.display().isEmpty())
+            QFAIL(qPrintable(xvfb.missing()));
+        nct::test::TempFolder root;
+        const QString config = root.file(u"config"_s);
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(nct::test::writeAll(config + u"/HKCU.reg"_s,
+                                    "Windows Registry Editor Version 5.00\n\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Vorn Soft\\Nocturo\\Shared\\Settings]\n\"Always\"=\"1\"\n\n"));
+        QProcessEnvironment env = environment(root);
+        env.insert(u"DISPLAY"_s, xvfb.display());
+        env.insert(u"HOME"_s, root.file(u"home"_s));
+        env.remove(u"QT_QPA_PLATFORM"_s);
+        QProcess wm;
+        wm.setProcessEnvironment(env);
+        wm.start(openbox, {});
+        QVERIFY(wm.waitForStarted());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("NOCTURO_BIN_DIR") + u"/nocturo"_s,
+                {u"--simulate"_s, u"--config"_s, config, u"/Startup"_s});
+        QVERIFY(p.waitForStarted());
+        const auto windows = [&](bool viewable) {
+            QProcess search;
+            search.setProcessEnvironment(env);
+            QStringList arguments{u"search"_s};
+            if (viewable)
+                arguments << u"--onlyvisible"_s;
+            search.start(xdotool, arguments << u"--name"_s << u"^Nocturo"_s);
+            search.waitForFinished(10000);
+            return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(windows(false) > 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(windows(true), 0, 10000);
+        QTest::qWait(500);
+        QCOMPARE(windows(true), 0);   // and it stays so
+        QCOMPARE(p.state(), QProcess::Running);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(20000));
+        wm.terminate();
+        wm.waitForFinished(5000);
     }
 };
 
