@@ -543,7 +543,7 @@ goal_line() {   # $1 text, $2 row, $3 column, $4 scale, $5 limit, $6 unit, $7 st
 }
 printf '%s\n' "${ROWS[@]}" | grep -qx "nocturo:$TASKS:shown" && shown=1 || shown=""
 echo
-echo "Goals (medians; the ratio to each peer's row in the same state, headless against its tray row)"
+echo "Goals (medians; the ratio to each peer's row as in the ratios above)"
 if [ -n "$shown" ]; then
     goal_line "window mapped, $TASKS tasks" "nocturo:$TASKS:shown" 2 1 90 ms shown
     goal_line "first paint after the map, $TASKS tasks" "nocturo:$TASKS:shown" 3 1 20 ms shown
