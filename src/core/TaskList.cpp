@@ -157,10 +157,7 @@ void TaskList::removeAt(int index)
 void TaskList::clear()
 {
     beginResetModel();
-    // The event loop keeps its timers in deadline order and finds a stopped one from
-    // the front: freeing them soonest first keeps each search short.
-    std::sort(m_timers.begin(), m_timers.end(),
-              [](const auto &a, const auto &b) { return a->remainingMs() < b->remainingMs(); });
+    m_queue.clear();   // one step for all countdowns, not one re-arming per timer
     m_timers.clear();
     m_tasks.clear();
     endResetModel();

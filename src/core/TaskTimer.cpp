@@ -51,6 +51,12 @@ void TaskTimer::killStep()
     }
 }
 
+void TaskTimer::stopInQueue()
+{
+    m_queued = false;
+    m_running = false;
+}
+
 void TaskTimer::detachFromQueue()
 {
     m_queued = false;

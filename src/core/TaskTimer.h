@@ -53,6 +53,7 @@ private:
     // The countdown ended (called by the queue, or by the own step timer).
     void expire();
     void detachFromQueue();
+    void stopInQueue();   // the queue empties itself
 
     int m_id;
     qint64 m_longestStepMs;

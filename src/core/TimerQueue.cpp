@@ -22,6 +22,14 @@ TimerQueue::~TimerQueue()
         e.timer->detachFromQueue();
 }
 
+void TimerQueue::clear()
+{
+    for (const Entry &e : m_queue)
+        e.timer->stopInQueue();
+    m_queue.clear();
+    arm();
+}
+
 TimerQueue::Queue::iterator TimerQueue::add(TaskTimer *timer, qint64 deadline)
 {
     const auto entry = m_queue.insert({deadline, m_order++, timer}).first;

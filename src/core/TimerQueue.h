@@ -20,6 +20,8 @@ public:
     ~TimerQueue() override;
 
     int size() const { return static_cast<int>(m_queue.size()); }
+    // Stops every countdown at once (the list is cleared): no re-arming per timer.
+    void clear();
     // The deadline (steady clock, ns) the event-loop timer waits for; -1 when idle.
     qint64 armedDeadline() const { return m_timerId != 0 ? m_armedFor : -1; }
 
