@@ -25,8 +25,11 @@ std::optional<TTaskKind> TaskNames::builtInKind(const QString &name) const
 {
     if (name.isEmpty())
         return std::nullopt;
+    // Letter case folds one UTF-16 unit to one: names of another length never match,
+    // which spares the comparison for almost every kind.
     for (int k = 0; k < kTaskKindCount; ++k)
-        if (m_texts.text(taskKindSlot(TTaskKind(k))).compare(name, Qt::CaseInsensitive) == 0)
+        if (const QString text = m_texts.text(taskKindSlot(TTaskKind(k)));
+            text.size() == name.size() && text.compare(name, Qt::CaseInsensitive) == 0)
             return TTaskKind(k);
     return std::nullopt;
 }
