@@ -43,8 +43,10 @@ private Q_SLOTS:
 
         const QString log = config.file(u"nct.log"_s);
         auto beeps = [&] { return nct::test::readLines(log).filter(u"Simulated: beep()"_s).size(); };
+        // The first press waits behind the rest of the start (the window), which takes
+        // long on a busy machine.
         QVERIFY(x.xdotool({u"key"_s, u"ctrl+alt+h"_s}));
-        QTRY_COMPARE_WITH_TIMEOUT(beeps(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(beeps(), 1, 40000);
         QVERIFY(x.xdotool({u"key"_s, u"ctrl+alt+h"_s}));
         QTRY_COMPARE_WITH_TIMEOUT(beeps(), 2, 10000);
         // Held for a second: the keyboard's repeat is one press.
