@@ -152,8 +152,7 @@ void RequestServer::accept()
         if (m_connections.size() >= size_t(kMaxConnections))
             makeRoom();
         m_connections.push_back({socket, m_clock.elapsed() + kFrameTimeoutMs, false});
-        if (m_watch.interval() != kWatchIntervalMs)
-            m_watch.start(kWatchIntervalMs);   // its time-out is watched from now on
+        watchClosely();   // its time-out is watched from now on
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
@@ -196,6 +195,12 @@ void RequestServer::watch()
     const int interval = waiting || lost ? kWatchIntervalMs : kQuietWatchIntervalMs;
     if (m_watch.isActive() && m_watch.interval() != interval)
         m_watch.start(interval);
+}
+
+void RequestServer::watchClosely()
+{
+    if (m_watch.isActive() && m_watch.interval() != kWatchIntervalMs)
+        m_watch.start(kWatchIntervalMs);
 }
 
 void RequestServer::watchOnce()
@@ -250,8 +255,7 @@ void RequestServer::answer(QLocalSocket *socket, qint32 result)
 {
     if (Connection *c = connectionOf(socket)) {
         c->deadline = m_clock.elapsed() + kFrameTimeoutMs;
-        if (m_watch.isActive() && m_watch.interval() != kWatchIntervalMs)
-            m_watch.start(kWatchIntervalMs);
+        watchClosely();
     }
     if (socket->state() != QLocalSocket::ConnectedState)
         return;

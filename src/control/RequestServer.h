@@ -70,6 +70,8 @@ private:
     void makeRoom();
     void watch();
     void watchOnce();
+    // A connection waits for a frame: the quick watch runs.
+    void watchClosely();
     void readFrames(QLocalSocket *socket);
     void answer(QLocalSocket *socket, qint32 result);
     Connection *connectionOf(const QLocalSocket *socket);

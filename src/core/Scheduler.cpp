@@ -73,17 +73,28 @@ int Scheduler::elapsedTicks() const
 }
 
 namespace {
-// The next tick after `from` that has a duty of its own. Counting passed ticks never
-// jumps over one of them.
-int nextTickDuty(int from)
+// A warning needs at least this much time left to be worth showing.
+constexpr qint64 kShortestWarningMs = 2000;
+
+// The next tick after `from` that has a duty of its own: the update check's ticks (when
+// asked for), the hourly check, the 49-day restart.
+int nextTickDuty(int from, bool updateTicks)
 {
     int next = (from / Scheduler::kHorizonCheckTicks + 1) * Scheduler::kHorizonCheckTicks;
-    for (const int tick : {5, 45})
-        if (tick > from)
-            next = std::min(next, tick);
+    if (updateTicks)
+        for (const int tick : {5, 45})
+            if (tick > from)
+                next = std::min(next, tick);
     return std::min(next, std::max(from + 1, Scheduler::kRestartTicks + 1));
 }
 } // namespace
+
+// The ticks that passed while the tick rested, `lag` short of now, counted so that
+// none with a duty of its own is jumped over.
+void Scheduler::catchUpTicks(int lag)
+{
+    m_ticks = std::max(m_ticks, std::min(elapsedTicks() - lag, nextTickDuty(m_ticks, true) - 1));
+}
 
 void Scheduler::plan()
 {
@@ -97,7 +108,7 @@ void Scheduler::plan()
     if (tick) {
         m_duty.stop();
         if (!m_monitor.isActive()) {
-            m_ticks = std::max(m_ticks, std::min(elapsedTicks(), nextTickDuty(m_ticks) - 1));
+            catchUpTicks(0);
             m_monitor.start();
         }
         return;
@@ -112,7 +123,7 @@ void Scheduler::plan()
 void Scheduler::dutyTimeout()
 {
     // The tick of this moment, as if the monitor tick had run all along.
-    m_ticks = std::max(m_ticks, std::min(elapsedTicks(), nextTickDuty(m_ticks)) - 1);
+    catchUpTicks(1);
     monitorTick();
 }
 
@@ -126,13 +137,7 @@ qint64 Scheduler::msToNextDuty() const
     };
     // The ticks with duties of their own, counted from start.
     const int now = std::max(m_ticks, elapsedTicks());
-    int tick = (m_ticks / kHorizonCheckTicks + 1) * kHorizonCheckTicks;
-    if (m_s.settings->checkUpdate)
-        for (const int t : {5, 45})
-            if (t > m_ticks)
-                tick = std::min(tick, t);
-    tick = std::min(tick, std::max(m_ticks + 1, kRestartTicks + 1));
-    consider(qint64(tick - now) * kMonitorIntervalMs);
+    consider(qint64(nextTickDuty(m_ticks, m_s.settings->checkUpdate) - now) * kMonitorIntervalMs);
 
     // The list's duties belong to the pass over remaining times. The list is in due order:
     // once a task's earliest moment lies beyond the best one, every later task's does too.
@@ -149,8 +154,8 @@ qint64 Scheduler::msToNextDuty() const
         const qint64 a = list.remainingInterval(task, nowMs);
         if (a - warnMaxMs > best)
             break;
-        if (warnMaxMs >= 2000) {
-            if (a >= 2000 && a <= warnMaxMs)
+        if (warnMaxMs >= kShortestWarningMs) {
+            if (a >= kShortestWarningMs && a <= warnMaxMs)
                 consider(0);
             else if (a > warnMaxMs)
                 consider(a - warnMaxMs);
@@ -332,7 +337,7 @@ void Scheduler::remainingPass()
             removed = true;
             continue;
         }
-        if (warn && warnId < 0 && a >= 2000 && a <= warnMaxMs) {
+        if (warn && warnId < 0 && qint64(a) >= kShortestWarningMs && a <= warnMaxMs) {
             warnId = task.id;
             warnRemaining = a;
         }

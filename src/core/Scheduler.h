@@ -79,6 +79,7 @@ private:
     void remainingPass();
     void checkHorizon();
     void dutyTimeout();
+    void catchUpTicks(int lag);
     // Ticks that would have passed since start had the tick run all the time.
     int elapsedTicks() const;
 

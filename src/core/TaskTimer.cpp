@@ -59,8 +59,7 @@ void TaskTimer::stopInQueue()
 
 void TaskTimer::detachFromQueue()
 {
-    m_queued = false;
-    m_running = false;
+    stopInQueue();
     m_queue = nullptr;
 }
 
