@@ -145,11 +145,30 @@ private Q_SLOTS:
             search.waitForFinished(10000);
             return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(windows(false) > 0, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(windows(true), 0, 10000);
+        // What the program said, for a failure's message.
+        const auto story = [&] {
+            return u"program %1 (exit %2); stderr: %3; log: %4"_s
+                .arg(p.state() == QProcess::Running ? u"running"_s : u"ended"_s)
+                .arg(p.exitCode())
+                .arg(QString::fromUtf8(p.readAllStandardError().right(2000)),
+                     QString::fromUtf8(nct::test::readAll(config + u"/nct.log"_s).right(2000)));
+        };
+        // Waits by the clock: each search starts a process, which may take long on a busy machine.
+        const auto waitFor = [&](const auto &done, int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!done()) {
+                if (clock.elapsed() > ms || p.state() != QProcess::Running)
+                    return false;
+                QTest::qWait(100);
+            }
+            return true;
+        };
+        QVERIFY2(waitFor([&] { return windows(false) > 0; }, 30000), qPrintable(story()));
+        QVERIFY2(waitFor([&] { return windows(true) == 0; }, 10000), qPrintable(story()));
         QTest::qWait(500);
         QCOMPARE(windows(true), 0);   // and it stays so
-        QCOMPARE(p.state(), QProcess::Running);
+        QVERIFY2(p.state() == QProcess::Running, qPrintable(story()));
         ::kill(pid_t(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(20000));
         wm.terminate();
