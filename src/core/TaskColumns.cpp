@@ -161,10 +161,9 @@ quint32 intervalFromColumns(const Task &task, const ScheduleLabels &labels, cons
 void setColumnsFromSchedule(Task &task, const Schedule &s, const ScheduleLabels &labels)
 {
     const QTime time = timeOfValue(s.time);
-    task.timeText = fixedTimeText(time);
+    task.timeText = s.dayCode == 10 ? hourlyTimeText(time.minute(), time.second()) : fixedTimeText(time);
     if (s.dayCode == 10) {
         task.dateText = labels.label(TTimeSetting::tsHourly);
-        task.timeText = hourlyTimeText(time.minute(), time.second());
     } else if (s.dayCode == 0) {
         task.dateText = labels.label(TTimeSetting::tsDaily);
     } else if (s.dayCode >= 1 && s.dayCode <= 7) {
@@ -190,7 +189,11 @@ QString remainingText(quint32 intervalMs, const ScheduleLabels &labels)
 
 QString hourlyTimeText(int minutes, int seconds)
 {
-    return QStringLiteral("XX:%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
+    if (minutes < 0 || minutes > 99 || seconds < 0 || seconds > 99)
+        return QStringLiteral("XX:%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
+    const char16_t text[] = {u'X', u'X', u':', char16_t(u'0' + minutes / 10), char16_t(u'0' + minutes % 10), u':',
+                             char16_t(u'0' + seconds / 10), char16_t(u'0' + seconds % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 8);
 }
 
 } // namespace nct

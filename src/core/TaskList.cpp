@@ -93,7 +93,7 @@ int TaskList::add(Task task, const TimerPlan &plan)
     task.id = NextTaskId();
     TaskTimer *timer = nullptr;
     if (plan.create) {
-        auto owned = std::make_unique<TaskTimer>(task.id, task.active, &m_queue, this);
+        auto owned = std::make_unique<TaskTimer>(task.id, task.active, &m_queue);
         timer = owned.get();
         timer->setFiredFunction([this](TaskTimer *t) { Q_EMIT timerFired(t->tag()); });
         m_timers.push_back(std::move(owned));
@@ -122,9 +122,13 @@ int TaskList::add(Task task, const TimerPlan &plan)
     return row;
 }
 
-void TaskList::beginBulkAdd()
+void TaskList::beginBulkAdd(int expected)
 {
     ++m_bulk;
+    if (expected > 0) {
+        m_tasks.reserve(m_tasks.size() + size_t(expected));
+        m_timers.reserve(m_timers.size() + size_t(expected));
+    }
 }
 
 void TaskList::endBulkAdd()
@@ -225,9 +229,22 @@ void TaskList::sort()
 {
     const qint64 now = nowMs();
     Q_EMIT layoutAboutToBeChanged();
-    std::stable_sort(m_tasks.begin(), m_tasks.end(), [&](const Task &a, const Task &b) {
-        return remainingInterval(a, now) < remainingInterval(b, now);
-    });
+    // The remaining times are sorted with the positions (equal times keep their order),
+    // then each entry moves once: cheaper than moving whole entries in every merge.
+    std::vector<std::pair<quint32, quint32>> order(m_tasks.size());
+    bool inOrder = true;
+    for (size_t i = 0; i < m_tasks.size(); ++i) {
+        order[i] = {remainingInterval(m_tasks[i], now), static_cast<quint32>(i)};
+        inOrder = inOrder && (i == 0 || order[i - 1].first <= order[i].first);
+    }
+    if (!inOrder) {
+        std::sort(order.begin(), order.end());
+        std::vector<Task> sorted;
+        sorted.reserve(m_tasks.size());
+        for (const auto &[remaining, from] : order)
+            sorted.push_back(std::move(m_tasks[from]));
+        m_tasks.swap(sorted);
+    }
     Q_EMIT layoutChanged();
 }
 

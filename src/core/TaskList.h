@@ -53,7 +53,8 @@ public:
     // Returns the task's list position.
     int add(Task task, const TimerPlan &plan);
     // Many adds in a row (loading a file): the list is put in due order once, at the end.
-    void beginBulkAdd();
+    // `expected`: how many are coming, to make room at once.
+    void beginBulkAdd(int expected = 0);
     void endBulkAdd();
     // Deletes the entry and frees its timer.
     void removeAt(int index);

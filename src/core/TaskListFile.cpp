@@ -82,7 +82,7 @@ bool addStoredTask(TaskRecord record, TaskList &list, const TaskNames &names, co
     task.tag = static_cast<quint32>(record.mask);
     task.active = record.active;
 
-    const bool turnOn = names.builtInKind(record.name) == TTaskKind::TurnOn;
+    const bool turnOn = names.is(record.name, TTaskKind::TurnOn);
     list.add(std::move(task), {!turnOn, interval, true});
     return true;
 }
@@ -239,7 +239,7 @@ int TaskListFile::LoadTaskList(TaskList &list, const TaskNames &names, const QDa
 
     const TaskRecordsRead read = unpackTaskRecords(bytes);
     int added = 0;
-    list.beginBulkAdd();
+    list.beginBulkAdd(static_cast<int>(read.records.size()));
     for (const TaskRecord &record : read.records) {
         QString why;
         if (addStoredTask(record, list, names, now, &why))

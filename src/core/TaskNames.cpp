@@ -34,6 +34,14 @@ std::optional<TTaskKind> TaskNames::builtInKind(const QString &name) const
     return std::nullopt;
 }
 
+bool TaskNames::is(const QString &name, TTaskKind kind) const
+{
+    const QString text = m_texts.text(taskKindSlot(kind));
+    if (name.isEmpty() || text.size() != name.size() || text.compare(name, Qt::CaseInsensitive) != 0)
+        return false;
+    return builtInKind(name) == kind;   // an earlier kind of the same name wins
+}
+
 std::optional<TTaskKind> TaskNames::builtInKindExact(const QString &name) const
 {
     if (name.isEmpty())

@@ -22,7 +22,8 @@ public:
     // The kind whose name equals `name` exactly.
     std::optional<TTaskKind> builtInKindExact(const QString &name) const;
     QString name(TTaskKind kind) const;
-    bool is(const QString &name, TTaskKind kind) const { return builtInKind(name) == kind; }
+    // builtInKind(name) == kind, but looks at the other kinds only when the name is this one's.
+    bool is(const QString &name, TTaskKind kind) const;
 
     bool isKeyboardTask(const QString &name) const;
     bool isCustomTask(const QString &name) const;

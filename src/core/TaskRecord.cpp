@@ -43,6 +43,7 @@ QByteArray packTaskRecords(const QList<TaskRecord> &records)
 TaskRecordsRead unpackTaskRecords(QByteArrayView file)
 {
     TaskRecordsRead read;
+    read.records.reserve(file.size() / TaskRecord::kSize);
     const auto fail = [&read](qsizetype index, const QString &what) {
         read.damaged = true;
         read.problem = QStringLiteral("Nocturo.cfg is damaged at record %1 (byte %2): %3")
@@ -56,14 +57,14 @@ TaskRecordsRead unpackTaskRecords(QByteArrayView file)
         const qsizetype left = file.size() - offset;
         if (left < TaskRecord::kSize)
             return fail(index, QStringLiteral("only %1 of %2 bytes").arg(left).arg(TaskRecord::kSize));
-        const std::optional<TaskRecord> record = TaskRecord::unpack(file.sliced(offset, TaskRecord::kSize));
+        std::optional<TaskRecord> record = TaskRecord::unpack(file.sliced(offset, TaskRecord::kSize));
         if (!record)
             return fail(index, QStringLiteral("unreadable record"));
         if (!isValidDateTimeValue(record->dayCode))
             return fail(index, QStringLiteral("day code %1 is not a date-time value").arg(record->dayCode));
         if (!isValidDateTimeValue(record->time))
             return fail(index, QStringLiteral("time %1 is not a date-time value").arg(record->time));
-        read.records.append(*record);
+        read.records.append(std::move(*record));
     }
     return read;
 }

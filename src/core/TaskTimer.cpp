@@ -8,9 +8,9 @@
 namespace nct {
 
 TaskTimer::TaskTimer(int id, bool active, QObject *parent, qint64 longestStepMs)
-    : QObject(parent), m_id(id), m_longestStepMs(std::clamp<qint64>(longestStepMs, 1, kLongestStepMs))
+    : QObject(parent), m_id(id), m_longestStepMs(std::clamp<qint64>(longestStepMs, 1, kLongestStepMs)),
+      m_inactive(!active)
 {
-    setObjectName((active ? QStringLiteral("NoW") : QStringLiteral("PNoW")) + QString::number(id));
 }
 
 TaskTimer::TaskTimer(int id, bool active, TimerQueue *queue, QObject *parent)
@@ -24,12 +24,16 @@ TaskTimer::~TaskTimer()
     killStep();
 }
 
+QString TaskTimer::name() const
+{
+    return (m_inactive ? QStringLiteral("PNoW") : QStringLiteral("NoW")) + QString::number(m_id);
+}
+
 bool TaskTimer::setActiveName(bool active)
 {
-    if (active == !isInactiveName())
+    if (active != m_inactive)
         return false;
-    const QString base = QStringLiteral("NoW") + QString::number(m_id);
-    setObjectName(active ? base : QLatin1Char('P') + base);
+    m_inactive = !active;
     return true;
 }
 
@@ -45,15 +49,13 @@ void TaskTimer::killStep()
         killTimer(m_timerId);
         m_timerId = 0;
     }
-    if (m_queued) {
-        m_queued = false;
-        m_queue->remove(m_entry);
-    }
+    if (m_queuePosition >= 0)
+        m_queue->remove(m_queuePosition);
 }
 
 void TaskTimer::stopInQueue()
 {
-    m_queued = false;
+    m_queuePosition = -1;
     m_running = false;
 }
 
@@ -70,8 +72,7 @@ void TaskTimer::start(quint32 intervalMs)
     m_deadline = QDeadlineTimer(static_cast<qint64>(intervalMs), Qt::PreciseTimer);
     if (m_queue) {
         killStep();
-        m_entry = m_queue->add(this, m_deadline.deadlineNSecs());
-        m_queued = true;
+        m_queue->add(this, m_deadline.deadlineNSecs());
         return;
     }
     startStep(intervalMs);
@@ -108,7 +109,6 @@ void TaskTimer::timerEvent(QTimerEvent *event)
 
 void TaskTimer::expire()
 {
-    m_queued = false;   // the queue has taken the entry out
     if (!m_running)
         return;
     m_running = false;

@@ -1,6 +1,6 @@
 #pragma once
-// The countdown of one task: a single-shot precise timer on an object named "NoW" + id
-// ("PNoW" + id while the task is inactive) whose tag is the id. It waits in steps when the
+// The countdown of one task: a single-shot precise timer named "NoW" + id ("PNoW" + id
+// while the task is inactive) whose tag is the id. It waits in steps when the
 // wait is longer than a Qt timer can hold, and still fires on time. A timer of a task list
 // counts down in the list's TimerQueue, which arms only the earliest with the event loop.
 
@@ -26,7 +26,10 @@ public:
     ~TaskTimer() override;
 
     int tag() const { return m_id; }
-    bool isInactiveName() const { return objectName().startsWith(QLatin1Char('P')); }
+    // "NoW" + id, or "PNoW" + id while the task is inactive. Made when asked: a list of
+    // thousands of tasks keeps no name strings.
+    QString name() const;
+    bool isInactiveName() const { return m_inactive; }
     // Keeps the name's "P" in line with the task's active flag; true when it changed.
     bool setActiveName(bool active);
     // Called when the countdown ends, before `fired` is emitted; cheaper than a
@@ -62,9 +65,9 @@ private:
     quint32 m_interval = 0;
     bool m_running = false;
     FiredFunction m_onFired;
+    bool m_inactive = false;
     TimerQueue *m_queue = nullptr;
-    TimerQueue::Queue::iterator m_entry{};
-    bool m_queued = false;
+    int m_queuePosition = -1;   // the countdown's place in the queue's heap; -1 when not there
 };
 
 } // namespace nct

@@ -18,42 +18,93 @@ TimerQueue::TimerQueue(QObject *parent, qint64 longestStepMs)
 TimerQueue::~TimerQueue()
 {
     // Timers that outlive the queue count down no more.
-    for (const Entry &e : m_queue)
+    for (const Entry &e : m_heap)
         e.timer->detachFromQueue();
 }
 
 void TimerQueue::clear()
 {
-    for (const Entry &e : m_queue)
+    for (const Entry &e : m_heap)
         e.timer->stopInQueue();
-    m_queue.clear();
+    m_heap.clear();
     arm();
 }
 
-TimerQueue::Queue::iterator TimerQueue::add(TaskTimer *timer, qint64 deadline)
+void TimerQueue::place(int position, const Entry &entry)
 {
-    const auto entry = m_queue.insert({deadline, m_order++, timer}).first;
-    if (entry == m_queue.begin())
-        arm();
-    return entry;
+    m_heap[size_t(position)] = entry;
+    entry.timer->m_queuePosition = position;
 }
 
-void TimerQueue::remove(Queue::iterator entry)
+void TimerQueue::siftUp(int position, const Entry &entry)
 {
-    const bool first = entry == m_queue.begin();
-    m_queue.erase(entry);
-    if (first)
+    while (position > 0) {
+        const int parent = (position - 1) / 2;
+        if (!(entry < m_heap[size_t(parent)]))
+            break;
+        place(position, m_heap[size_t(parent)]);
+        position = parent;
+    }
+    place(position, entry);
+}
+
+void TimerQueue::siftDown(int position, const Entry &entry)
+{
+    const int count = size();
+    for (;;) {
+        int child = 2 * position + 1;
+        if (child >= count)
+            break;
+        if (child + 1 < count && m_heap[size_t(child + 1)] < m_heap[size_t(child)])
+            ++child;
+        if (!(m_heap[size_t(child)] < entry))
+            break;
+        place(position, m_heap[size_t(child)]);
+        position = child;
+    }
+    place(position, entry);
+}
+
+void TimerQueue::add(TaskTimer *timer, qint64 deadline)
+{
+    const Entry entry{deadline, m_order++, timer};
+    m_heap.push_back(entry);
+    siftUp(size() - 1, entry);
+    if (timer->m_queuePosition == 0)
+        arm();
+}
+
+TimerQueue::Entry TimerQueue::takeAt(int position)
+{
+    const Entry taken = m_heap[size_t(position)];
+    taken.timer->m_queuePosition = -1;
+    const Entry last = m_heap.back();
+    m_heap.pop_back();
+    if (position < size()) {
+        // The last entry fills the hole and moves to where it belongs.
+        if (position > 0 && last < m_heap[size_t((position - 1) / 2)])
+            siftUp(position, last);
+        else
+            siftDown(position, last);
+    }
+    return taken;
+}
+
+void TimerQueue::remove(int position)
+{
+    takeAt(position);
+    if (position == 0)
         arm();
 }
 
 void TimerQueue::arm()
 {
-    if (m_queue.empty()) {
+    if (m_heap.empty()) {
         if (m_timerId != 0)
             killTimer(std::exchange(m_timerId, 0));
         return;
     }
-    const qint64 deadline = m_queue.begin()->deadline;
+    const qint64 deadline = m_heap.front().deadline;
     if (m_timerId != 0 && m_armedFor == deadline)
         return;
     if (m_timerId != 0)
@@ -76,12 +127,11 @@ void TimerQueue::timerEvent(QTimerEvent *event)
     const qint64 now = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
     const quint64 startedBefore = m_order;
     const QPointer<TimerQueue> alive(this);
-    while (alive && !m_queue.empty()) {
-        const Entry first = *m_queue.begin();
+    while (alive && !m_heap.empty()) {
+        const Entry &first = m_heap.front();
         if (first.deadline > now || first.order >= startedBefore)
             break;
-        m_queue.erase(m_queue.begin());
-        first.timer->expire();
+        takeAt(0).timer->expire();
     }
     if (alive)
         arm();

@@ -2,11 +2,12 @@
 // Many countdowns behind one event-loop timer. Each TaskTimer that belongs to a queue
 // keeps its deadline here, and only the earliest deadline is armed with the event loop:
 // with thousands of tasks the loop holds one timer, and a start or stop costs O(log n)
-// instead of an insertion into the loop's sorted timer list.
+// (a binary heap whose entries tell their timers where they stand) instead of an
+// insertion into the loop's sorted timer list.
 
 #include <QObject>
 
-#include <set>
+#include <vector>
 
 namespace nct {
 
@@ -19,7 +20,7 @@ public:
     explicit TimerQueue(QObject *parent = nullptr, qint64 longestStepMs = 0x7FFFFFFF);
     ~TimerQueue() override;
 
-    int size() const { return static_cast<int>(m_queue.size()); }
+    int size() const { return static_cast<int>(m_heap.size()); }
     // Stops every countdown at once (the list is cleared): no re-arming per timer.
     void clear();
     // The deadline (steady clock, ns) the event-loop timer waits for; -1 when idle.
@@ -39,15 +40,17 @@ private:
             return deadline != other.deadline ? deadline < other.deadline : order < other.order;
         }
     };
-    using Queue = std::set<Entry>;
 
-    // Called by TaskTimer: (re)places its countdown, or takes it out.
-    Queue::iterator add(TaskTimer *timer, qint64 deadline);
-    void remove(Queue::iterator entry);
-    Queue::iterator none() { return m_queue.end(); }
+    // Called by TaskTimer: places its countdown, or takes it out (by its heap position).
+    void add(TaskTimer *timer, qint64 deadline);
+    void remove(int position);
+    Entry takeAt(int position);
+    void place(int position, const Entry &entry);
+    void siftUp(int position, const Entry &entry);
+    void siftDown(int position, const Entry &entry);
     void arm();
 
-    Queue m_queue;
+    std::vector<Entry> m_heap;   // m_heap[0] is the earliest
     quint64 m_order = 0;
     qint64 m_longestStepMs;
     int m_timerId = 0;

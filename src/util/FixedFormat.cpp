@@ -58,15 +58,17 @@ QString fixedDateText(QDate date)
 {
     if (!date.isValid())
         return {};
-    if (date.year() < 1 || date.year() > 9999)
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);   // one calendar conversion, not three
+    if (year < 1 || year > 9999)
         return date.toString(QStringLiteral("MM/dd/yyyy"));
     QString text(10, Qt::Uninitialized);
     QChar *out = text.data();
-    putDigits(out, date.month(), 2);
+    putDigits(out, month, 2);
     out[2] = QLatin1Char('/');
-    putDigits(out + 3, date.day(), 2);
+    putDigits(out + 3, day, 2);
     out[5] = QLatin1Char('/');
-    putDigits(out + 6, date.year(), 4);
+    putDigits(out + 6, year, 4);
     return text;
 }
 

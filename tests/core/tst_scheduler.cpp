@@ -282,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(f.logLines().filter(u"skipped"_s).size(), 1);   // only its "Set Task" line
         QCOMPARE(listed(e.tasks()), QStringList{u"Beep|"_s});
         QVERIFY(!e.tasks().at(0).active);
-        QCOMPARE(e.tasks().timerOf(hourly)->objectName(), u"PNoW"_s + QString::number(hourly));
+        QCOMPARE(e.tasks().timerOf(hourly)->name(), u"PNoW"_s + QString::number(hourly));
         QVERIFY(e.tasks().timerOf(hourly)->isActive());
         QCOMPARE(taskFileSize(f), kRecordSize);
     }
@@ -693,7 +693,7 @@ private Q_SLOTS:
             QVERIFY2(id > 4, "ids go on from the counter");
         const Task &reloadedDaily = e.tasks().at(2);
         QVERIFY(!reloadedDaily.active);
-        QCOMPARE(e.tasks().timerOf(reloadedDaily.id)->objectName(), u"PNoW"_s + QString::number(reloadedDaily.id));
+        QCOMPARE(e.tasks().timerOf(reloadedDaily.id)->name(), u"PNoW"_s + QString::number(reloadedDaily.id));
         QCOMPARE(remainingOf(e.tasks(), e.tasks().at(0).id), u"0:08:00"_s);
         QCOMPARE(e.tasks().timerCount(), 3);
         QCOMPARE(f.actions.performed, QStringList{});

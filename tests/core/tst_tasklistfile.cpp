@@ -418,8 +418,8 @@ private Q_SLOTS:
 
         QCOMPARE(list.timerCount(), 4);
         QVERIFY(list.timerOf(4) == nullptr);
-        QCOMPARE(list.timerOf(1)->objectName(), u"NoW1"_s);
-        QCOMPARE(list.timerOf(5)->objectName(), u"PNoW5"_s);
+        QCOMPARE(list.timerOf(1)->name(), u"NoW1"_s);
+        QCOMPARE(list.timerOf(5)->name(), u"PNoW5"_s);
         QVERIFY(!f.sim.wasCalled(u"suspend"_s));
         QVERIFY(!f.sim.wasCalled(u"hibernate"_s));
         QTest::qWait(50);

@@ -363,7 +363,7 @@ private Q_SLOTS:
 
         const TaskTimer *timer = h.tasks().timerOf(id);
         QVERIFY(timer);
-        QCOMPARE(timer->objectName(), (active ? u"NoW"_s : u"PNoW"_s) + QString::number(id));
+        QCOMPARE(timer->name(), (active ? u"NoW"_s : u"PNoW"_s) + QString::number(id));
         if (interval == kDueNever) {
             QVERIFY(!timer->isActive());
         } else {
@@ -531,8 +531,8 @@ private Q_SLOTS:
         h.tasks().removeAt(h.tasks().indexOfId(2));
         QVERIFY(h.setter().SetTask(Form(u"Beep"_s, 2).offset(0, 1, 0)));
         QCOMPARE(h.request(r), 5);
-        QCOMPARE(h.tasks().timerOf(4)->objectName(), u"NoW4"_s);
-        QCOMPARE(h.tasks().timerOf(5)->objectName(), u"NoW5"_s);
+        QCOMPARE(h.tasks().timerOf(4)->name(), u"NoW4"_s);
+        QCOMPARE(h.tasks().timerOf(5)->name(), u"NoW5"_s);
         QCOMPARE(h.tasks().timerCount(), 3);
         // The same task can be set twice; every one is stored.
         QCOMPARE(h.stored().size(), 3);
@@ -656,7 +656,7 @@ private Q_SLOTS:
         QVERIFY(task.active);
         const TaskTimer *timer = h.tasks().timerOf(task.id);
         QVERIFY(timer);
-        QCOMPARE(timer->objectName(), u"NoW1"_s);
+        QCOMPARE(timer->name(), u"NoW1"_s);
         QCOMPARE(timer->isActive(), interval != kDueNever);
         if (interval != kDueNever)
             QCOMPARE(timer->interval(), interval);
@@ -787,7 +787,7 @@ private Q_SLOTS:
         QCOMPARE(task.dateText, u"12/12/2026"_s);
         QCOMPARE(task.timeText, u"08:15:00"_s);
         QCOMPARE(task.tag, 0u);
-        QCOMPARE(h.tasks().timerOf(task.id)->objectName(), u"NoW1"_s);
+        QCOMPARE(h.tasks().timerOf(task.id)->name(), u"NoW1"_s);
         QCOMPARE(h.tasks().timerOf(task.id)->interval(), 900'000u);
         QVERIFY(h.setTaskLines().value(0).endsWith(u" - Set Task: Turn Off |  | 12/12/2026 | 08:15:00"_s));
         QCOMPARE(h.stored().size(), 1);

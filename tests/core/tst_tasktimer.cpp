@@ -35,17 +35,17 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, otherName);
         TaskTimer timer(7, active);
-        QCOMPARE(timer.objectName(), name);
+        QCOMPARE(timer.name(), name);
         QCOMPARE(timer.tag(), 7);
         QCOMPARE(timer.isInactiveName(), !active);
 
         QVERIFY(!timer.setActiveName(active));   // no change: no rename
-        QCOMPARE(timer.objectName(), name);
+        QCOMPARE(timer.name(), name);
         QVERIFY(timer.setActiveName(!active));
-        QCOMPARE(timer.objectName(), otherName);
+        QCOMPARE(timer.name(), otherName);
         QCOMPARE(timer.isInactiveName(), active);
         QVERIFY(timer.setActiveName(active));
-        QCOMPARE(timer.objectName(), name);
+        QCOMPARE(timer.name(), name);
     }
 
     void zeroFiresOnTheNextTurnOfTheEventLoop()
@@ -134,9 +134,13 @@ private Q_SLOTS:
                 lateness << elapsed.elapsed() - intervals[size_t(id - 1)];
             });
         }
+        std::vector<int> startedAs(300);   // start order, for equal deadlines
+        int starts = 0;
         elapsed.start();
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 300; ++i) {
             timers[size_t(i)]->start(intervals[size_t(i)]);
+            startedAs[size_t(i)] = starts++;
+        }
         QCOMPARE(queue.size(), 300);
         QCOMPARE(QAbstractEventDispatcher::instance()->registeredTimers(&queue).size(), 1);
         for (TaskTimer *t : {timers[0].get(), timers[1].get()})
@@ -144,16 +148,33 @@ private Q_SLOTS:
         timers[2].reset();
         timers[3]->start(450);
         intervals[3] = 450;
-        QCOMPARE(queue.size(), 297);
+        startedAs[3] = starts++;
+        // Churn anywhere in the queue: stops and restarts of countdowns at random places.
+        QSet<int> stopped{1, 2, 3};
+        for (int i = 0; i < 120; ++i) {
+            const int id = int(random.bounded(5u, 301u));
+            if (random.bounded(2u) == 0) {
+                timers[size_t(id - 1)]->stop();
+                stopped << id;
+            } else {
+                intervals[size_t(id - 1)] = 20 * random.bounded(1u, 20u);
+                timers[size_t(id - 1)]->start(intervals[size_t(id - 1)]);
+                startedAs[size_t(id - 1)] = starts++;
+                stopped.remove(id);
+            }
+        }
+        const int firing = 300 - int(stopped.size());
+        QCOMPARE(queue.size(), firing);
 
-        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 297, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), firing, 20000);
         QTest::qWait(100);
-        QCOMPARE(order.size(), 297);
-        QVERIFY(!order.contains(1) && !order.contains(2) && !order.contains(3));
+        QCOMPARE(order.size(), firing);
+        for (const int id : stopped)
+            QVERIFY(!order.contains(id));
         QCOMPARE(order.last(), 4);
         for (int i = 1; i < order.size(); ++i) {
             const quint32 a = intervals[size_t(order[i - 1] - 1)], b = intervals[size_t(order[i] - 1)];
-            QVERIFY2(a < b || (a == b && order[i - 1] < order[i]),
+            QVERIFY2(a < b || (a == b && startedAs[size_t(order[i - 1] - 1)] < startedAs[size_t(order[i] - 1)]),
                      qPrintable(QString::number(order[i - 1]) + u" before "_s + QString::number(order[i])));
         }
         QVERIFY(*std::min_element(lateness.begin(), lateness.end()) >= 0);

@@ -300,7 +300,7 @@ private Q_SLOTS:
         const Task &task = w.tasks().at(1);
         QCOMPARE(task.active, !changed);
         QCOMPARE(w.tasks().at(0).active, true);
-        QCOMPARE(w.tasks().timerOf(task.id)->objectName(), (changed ? u"PNoW"_s : u"NoW"_s) + QString::number(task.id));
+        QCOMPARE(w.tasks().timerOf(task.id)->name(), (changed ? u"PNoW"_s : u"NoW"_s) + QString::number(task.id));
         QCOMPARE(w.taskView()->model()->index(1, 0).data(Qt::CheckStateRole).toInt(),
                  int(changed ? Qt::Unchecked : Qt::Checked));
         QCOMPARE(changeNotices(w.f, 0), changed ? 1 : 0);

@@ -162,7 +162,7 @@ private Q_SLOTS:
         Fixture x;
         const int id = x.hourly(10);
         QVERIFY(id > 0);
-        QCOMPARE(x.e().tasks().timerOf(id)->objectName(), u"NoW%1"_s.arg(id));
+        QCOMPARE(x.e().tasks().timerOf(id)->name(), u"NoW%1"_s.arg(id));
         QSystemTrayIcon tray;
         tray.setIcon(gui::Pictures::icon(19));
         QPointer<TfrmWarning> w = x.openFromMonitorTick(&tray);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         const int index = x.e().tasks().indexOfId(id);
         QVERIFY(index >= 0);   // still listed
         QVERIFY(!x.e().tasks().at(index).active);
-        QCOMPARE(x.e().tasks().timerOf(id)->objectName(), u"PNoW%1"_s.arg(id));
+        QCOMPARE(x.e().tasks().timerOf(id)->name(), u"PNoW%1"_s.arg(id));
         QTRY_COMPARE(x.taskFile().size(), kRecordSize);
         QTRY_COMPARE(x.taskFile().at(kActiveOffset), '\0');
         QVERIFY(x.f.sim.wasCalled(u"postChangeNotice"_s));
@@ -202,7 +202,7 @@ private Q_SLOTS:
 
         QCOMPARE(x.e().tasks().count(), 1);
         QVERIFY(x.e().tasks().at(0).active);
-        QCOMPARE(x.e().tasks().timerOf(other)->objectName(), u"NoW%1"_s.arg(other));
+        QCOMPARE(x.e().tasks().timerOf(other)->name(), u"NoW%1"_s.arg(other));
         QTRY_VERIFY(w.isNull());
     }
 
