@@ -178,6 +178,12 @@ void setColumnsFromSchedule(Task &task, const Schedule &s, const ScheduleLabels 
     }
 }
 
+TaskRecord recordOf(const Task &task, const ScheduleLabels &labels, QDate today)
+{
+    const Schedule s = scheduleFromColumns(task, labels, today);
+    return {task.name, task.parameter, s.dayCode, s.time, s.mask, task.active};
+}
+
 QString remainingText(quint32 intervalMs, const ScheduleLabels &labels)
 {
     if (intervalMs == kDueNever)

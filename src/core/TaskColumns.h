@@ -4,6 +4,7 @@
 
 #include "core/Task.h"
 #include "core/TaskKind.h"
+#include "core/TaskRecord.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -44,6 +45,9 @@ struct Schedule {
 // `today` fixes the year that a yearly task's Date column is read with; 29 February in
 // a year without it is read in the next year that has it.
 Schedule scheduleFromColumns(const Task &task, const ScheduleLabels &labels, QDate today);
+// The record of "Nocturo.cfg" a task stands for; throws std::runtime_error when a column
+// cannot be read.
+TaskRecord recordOf(const Task &task, const ScheduleLabels &labels, QDate today);
 
 // The interval until the task is next due, as the due-time rule gives it for the
 // schedule of its columns; 0 when it cannot be read.

@@ -16,11 +16,15 @@ TaskList::TaskList(const platform::Clock &clock, QObject *parent)
 {
 }
 
-TaskList::~TaskList() = default;
+TaskList::~TaskList()
+{
+    qDeleteAll(m_timers);
+}
 
 void TaskList::setLabels(const ScheduleLabels &labels)
 {
     m_labels = labels;
+    m_packed.fill(QByteArray());
     refreshRemaining();
 }
 
@@ -39,10 +43,7 @@ int TaskList::indexOfId(int id) const
 
 TaskTimer *TaskList::timerOf(int id) const
 {
-    for (const auto &t : m_timers)
-        if (t->tag() == id)
-            return t.get();
-    return nullptr;
+    return m_timers.value(id);
 }
 
 quint32 TaskList::remainingInterval(const Task &task, qint64 now) const
@@ -93,10 +94,9 @@ int TaskList::add(Task task, const TimerPlan &plan)
     task.id = NextTaskId();
     TaskTimer *timer = nullptr;
     if (plan.create) {
-        auto owned = std::make_unique<TaskTimer>(task.id, task.active, &m_queue);
-        timer = owned.get();
+        timer = new TaskTimer(task.id, task.active, &m_queue);
         timer->setFiredFunction([this](TaskTimer *t) { Q_EMIT timerFired(t->tag()); });
-        m_timers.push_back(std::move(owned));
+        m_timers.insert(task.id, timer);
     }
     armTimer(timer, task, plan.interval, plan.enabled);
 
@@ -105,6 +105,7 @@ int TaskList::add(Task task, const TimerPlan &plan)
         const int row = count();
         beginInsertRows(QModelIndex(), row, row);
         m_tasks.push_back(std::move(task));
+        m_packed.emplaceBack();
         endInsertRows();
         return row;
     }
@@ -117,6 +118,7 @@ int TaskList::add(Task task, const TimerPlan &plan)
     const int row = static_cast<int>(pos - m_tasks.begin());
     beginInsertRows(QModelIndex(), row, row);
     m_tasks.insert(pos, std::move(task));
+    m_packed.insert(row, QByteArray());
     endInsertRows();
     Q_EMIT dueTimesChanged();
     return row;
@@ -126,8 +128,8 @@ void TaskList::beginBulkAdd(int expected)
 {
     ++m_bulk;
     if (expected > 0) {
-        m_tasks.reserve(m_tasks.size() + size_t(expected));
-        m_timers.reserve(m_timers.size() + size_t(expected));
+        m_packed.reserve(m_packed.size() + expected);
+        m_timers.reserve(m_timers.size() + expected);
     }
 }
 
@@ -144,16 +146,14 @@ void TaskList::removeAt(int index)
     if (index < 0 || index >= count())
         return;
     const int id = m_tasks[static_cast<size_t>(index)].id;
-    const auto it = std::find_if(m_timers.begin(), m_timers.end(),
-                                 [id](const std::unique_ptr<TaskTimer> &t) { return t->tag() == id; });
-    if (it != m_timers.end()) {
+    if (TaskTimer *timer = m_timers.take(id)) {
         // The timer may be the one whose firing led here: freed once its event is over.
-        (*it)->stop();
-        it->release()->deleteLater();
-        m_timers.erase(it);
+        timer->stop();
+        timer->deleteLater();
     }
     beginRemoveRows(QModelIndex(), index, index);
     m_tasks.erase(m_tasks.begin() + index);
+    m_packed.removeAt(index);
     endRemoveRows();
     Q_EMIT dueTimesChanged();
 }
@@ -162,8 +162,9 @@ void TaskList::clear()
 {
     beginResetModel();
     m_queue.clear();   // one step for all countdowns, not one re-arming per timer
-    m_timers.clear();
+    qDeleteAll(std::exchange(m_timers, {}));
     m_tasks.clear();
+    m_packed.clear();
     endResetModel();
     Q_EMIT dueTimesChanged();
 }
@@ -190,6 +191,7 @@ void TaskList::setName(int index, const QString &name)
     if (index < 0 || index >= count())
         return;
     m_tasks[size_t(index)].name = name;
+    m_packed[index] = QByteArray();
     const QModelIndex cell = this->index(index, ColTask);
     Q_EMIT dataChanged(cell, cell);
 }
@@ -200,6 +202,7 @@ void TaskList::setActive(int index, bool active)
         return;
     Task &task = m_tasks[static_cast<size_t>(index)];
     task.active = active;
+    m_packed[index] = QByteArray();
     if (TaskTimer *t = timerOf(task.id))
         t->setActiveName(active);
     const QModelIndex cell = this->index(index, ColTask);
@@ -221,8 +224,21 @@ void TaskList::setDateText(int index, const QString &text)
     if (index < 0 || index >= count() || m_tasks[static_cast<size_t>(index)].dateText == text)
         return;
     m_tasks[static_cast<size_t>(index)].dateText = text;
+    m_packed[index] = QByteArray();
     const QModelIndex cell = this->index(index, ColDate);
     Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+QByteArrayList TaskList::packedRecords(QDate today) const
+{
+    if (today.year() != m_packedYear) {
+        m_packed.fill(QByteArray());   // a yearly date reads in the current year
+        m_packedYear = today.year();
+    }
+    for (qsizetype i = 0; i < m_packed.size(); ++i)
+        if (std::as_const(m_packed)[i].isEmpty())
+            m_packed[i] = recordOf(m_tasks[size_t(i)], m_labels, today).pack();
+    return m_packed;
 }
 
 void TaskList::sort()
@@ -239,11 +255,15 @@ void TaskList::sort()
     }
     if (!inOrder) {
         std::sort(order.begin(), order.end());
-        std::vector<Task> sorted;
-        sorted.reserve(m_tasks.size());
-        for (const auto &[remaining, from] : order)
+        std::deque<Task> sorted;
+        QByteArrayList packed;
+        packed.reserve(m_packed.size());
+        for (const auto &[remaining, from] : order) {
             sorted.push_back(std::move(m_tasks[from]));
+            packed.push_back(std::move(m_packed[from]));
+        }
         m_tasks.swap(sorted);
+        m_packed.swap(packed);
     }
     Q_EMIT layoutChanged();
 }

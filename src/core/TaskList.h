@@ -7,9 +7,10 @@
 #include "core/TimerQueue.h"
 
 #include <QAbstractTableModel>
+#include <QByteArrayList>
+#include <QHash>
 
-#include <memory>
-#include <vector>
+#include <deque>
 
 namespace nct {
 
@@ -36,7 +37,7 @@ public:
     int count() const { return static_cast<int>(m_tasks.size()); }
     bool isEmpty() const { return m_tasks.empty(); }
     const Task &at(int index) const { return m_tasks.at(static_cast<size_t>(index)); }
-    const std::vector<Task> &tasks() const { return m_tasks; }
+    const std::deque<Task> &tasks() const { return m_tasks; }
     // List position of the task with that id; -1 when there is none.
     int indexOfId(int id) const;
     TaskTimer *timerOf(int id) const;
@@ -74,6 +75,11 @@ public:
     void setDateText(int index, const QString &text);
     // The remaining interval of a task at `nowMs`, as the due-time rule would give it.
     quint32 remainingInterval(const Task &task, qint64 nowMs) const;
+    // Every entry's record as "Nocturo.cfg" stores it, packed, in list order. A record is
+    // kept from one save to the next until its entry changes (or the labels, or the year
+    // a yearly date is read in), and the list handed out is shared until the next change:
+    // a save of ten thousand entries costs no copying. Throws std::runtime_error like recordOf.
+    QByteArrayList packedRecords(QDate today) const;
     // Puts the entries in due order, soonest first.
     void sort();
     // The model's own sort by a column does nothing: the list keeps its due order.
@@ -112,10 +118,14 @@ private:
     const platform::Clock &m_clock;
     ScheduleLabels m_labels;
     std::function<int(const QString &)> m_imageIndex;
-    std::vector<Task> m_tasks;
+    std::deque<Task> m_tasks;   // the soonest first: a due entry leaves from the front, in O(1)
     QString m_captions[ColumnCount];
     TimerQueue m_queue;   // before the timers: they leave it as they go
-    std::vector<std::unique_ptr<TaskTimer>> m_timers;
+    QHash<int, TaskTimer *> m_timers;   // by task id; owned
+    // Each entry's packed record, beside it (empty until packed, and again after a
+    // change), so that a save repacks only what changed.
+    mutable QByteArrayList m_packed;
+    mutable int m_packedYear = 0;
     int m_lastId = 0;
     int m_bulk = 0;
     // The local clock's offset from UTC does not change within this span.

@@ -87,12 +87,6 @@ bool addStoredTask(TaskRecord record, TaskList &list, const TaskNames &names, co
     return true;
 }
 
-TaskRecord recordOf(const Task &task, const ScheduleLabels &labels, QDate today)
-{
-    const Schedule s = scheduleFromColumns(task, labels, today);
-    return {task.name, task.parameter, s.dayCode, s.time, s.mask, task.active};
-}
-
 TaskListFile::TaskListFile(QString configFolder, const Log &log, platform::Notices &notices)
     : m_path(QDir(configFolder).filePath(QStringLiteral("Nocturo.cfg"))), m_log(log), m_notices(notices)
 {
@@ -170,21 +164,21 @@ bool TaskListFile::announceWrites()
 bool TaskListFile::write(const TaskList &list, QDate today)
 {
     m_sinceWrite.start();
-    QList<TaskRecord> records;
-    records.reserve(list.count());
+    // Each entry's packed record is kept by the list until the entry changes: a save
+    // repacks only what changed, and the writer thread joins the records.
+    QByteArrayList records;
     try {
-        for (const Task &task : list.tasks())
-            records.append(recordOf(task, list.labels(), today));
+        records = list.packedRecords(today);
     } catch (const std::exception &error) {
         writeFailed(QString::fromUtf8(error.what()));
         return false;
     }
     if (m_windowMs > 0) {
-        m_writer->submit(packTaskRecords(records));
+        m_writer->submit(std::move(records));
         return true;
     }
     QString error;
-    if (!writeFileAtomically(m_path, packTaskRecords(records), &error)) {
+    if (!writeFileAtomically(m_path, records.join(), &error)) {
         writeFailed(error);
         return false;
     }

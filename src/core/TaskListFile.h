@@ -5,9 +5,10 @@
 // A change after a quiet spell is written at once. Changes that follow each other within
 // a short window (a burst of requests from a script) are gathered into one write at the
 // end of the window, so that a burst costs one write rather than one per change; the
-// list as it stands then is what gets written. The records are packed on the caller's
-// thread and written, synced and renamed into place on a writer thread, so that the
-// disk never delays a task that is due. A pending write is done before the list is
+// list as it stands then is what gets written. Each entry's record is packed when the
+// entry changes and kept by the list; a save hands the records to a writer thread, which
+// joins, writes, syncs and renames them into place, so that neither packing ten thousand
+// entries nor the disk delays a task that is due. A pending write is done before the list is
 // reset, before the file is read and when the program ends (flush()).
 
 #include "core/TaskColumns.h"
@@ -36,9 +37,6 @@ namespace platform { class Notices; }
 // has none). True when added; otherwise `whyDropped` says why.
 bool addStoredTask(TaskRecord record, TaskList &list, const TaskNames &names, const QDateTime &now,
                    QString *whyDropped = nullptr);
-
-// The record a task stands for; throws std::runtime_error when a column cannot be read.
-TaskRecord recordOf(const Task &task, const ScheduleLabels &labels, QDate today);
 
 class TaskListFile {
 public:

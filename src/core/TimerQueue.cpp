@@ -7,6 +7,8 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace nct {
 
@@ -109,8 +111,11 @@ void TimerQueue::arm()
         return;
     if (m_timerId != 0)
         killTimer(std::exchange(m_timerId, 0));
+    // The event loop counts whole milliseconds and wakes no earlier than asked: asked for
+    // the whole milliseconds left, it wakes at most one millisecond short of the
+    // deadline, and the rest is slept when it wakes (timerEvent).
     const qint64 leftNs = deadline - QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
-    const qint64 leftMs = leftNs <= 0 ? 0 : (leftNs + 999'999) / 1'000'000;
+    const qint64 leftMs = leftNs <= 0 ? 0 : leftNs / 1'000'000;
     m_armedFor = deadline;
     m_timerId = startTimer(static_cast<int>(std::min(leftMs, m_longestStepMs)), Qt::PreciseTimer);
 }
@@ -122,9 +127,15 @@ void TimerQueue::timerEvent(QTimerEvent *event)
         return;
     }
     killTimer(std::exchange(m_timerId, 0));
+    qint64 now = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
+    if (!m_heap.empty() && m_heap.front().deadline > now && m_heap.front().deadline - now < 1'000'000) {
+        // Woken within the last millisecond before the deadline: the rest is slept, so
+        // that a task runs at its moment rather than up to a millisecond after it.
+        std::this_thread::sleep_for(std::chrono::nanoseconds(m_heap.front().deadline - now));
+        now = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
+    }
     // Every countdown that had ended when this pass began fires, in deadline order; one
     // started during the pass waits for the next turn of the event loop.
-    const qint64 now = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
     const quint64 startedBefore = m_order;
     const QPointer<TimerQueue> alive(this);
     while (alive && !m_heap.empty()) {

@@ -22,9 +22,14 @@ BackgroundFileWriter::~BackgroundFileWriter()
 
 void BackgroundFileWriter::submit(QByteArray bytes)
 {
+    submit(QByteArrayList{std::move(bytes)});
+}
+
+void BackgroundFileWriter::submit(QByteArrayList parts)
+{
     {
         const std::lock_guard lock(m_mutex);
-        m_next = std::move(bytes);
+        m_next = std::move(parts);
     }
     m_wake.notify_one();
 }
@@ -48,12 +53,13 @@ void BackgroundFileWriter::run()
         m_wake.wait(lock, [this] { return m_next || m_stopping; });
         if (!m_next)
             return;   // stopping, nothing left to write
-        const QByteArray bytes = std::move(*m_next);
+        QByteArrayList parts = std::move(*m_next);
         m_next.reset();
         m_busy = true;
         lock.unlock();
         Result result;
-        result.ok = writeFileAtomically(m_path, bytes, &result.error);
+        result.ok = writeFileAtomically(m_path, parts.size() == 1 ? parts.first() : parts.join(), &result.error);
+        parts.clear();   // the parts are let go here, not on the caller's thread
         lock.lock();
         m_results.append(result);
         m_busy = false;

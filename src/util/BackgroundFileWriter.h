@@ -4,6 +4,7 @@
 // earlier one still waits replaces it.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 
@@ -29,6 +30,8 @@ public:
     BackgroundFileWriter &operator=(const BackgroundFileWriter &) = delete;
 
     void submit(QByteArray bytes);
+    // The content in parts, joined on the writer's thread (records a caller keeps anyway).
+    void submit(QByteArrayList parts);
     // Returns when every content handed over has been written (or replaced).
     void waitIdle();
     // The outcomes of the writes done since the last call, oldest first.
@@ -42,7 +45,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::optional<QByteArray> m_next;
+    std::optional<QByteArrayList> m_next;
     bool m_busy = false;
     bool m_stopping = false;
     QList<Result> m_results;

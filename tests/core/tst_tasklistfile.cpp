@@ -666,6 +666,65 @@ private Q_SLOTS:
     }
 
     // Change notice 0 goes out after each save, when the file already holds the new list.
+    // A save packs only entries that changed since the last one: whatever changes an
+    // entry (its check box, its name, a shown date label, the labels, removal, the year a
+    // yearly date is read in) makes the next save write the entry as it is now.
+    void keptRecordsFollowEveryChange_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("check box") << 0;
+        QTest::newRow("renamed") << 1;
+        QTest::newRow("date label") << 2;
+        QTest::newRow("labels") << 3;
+        QTest::newRow("removed and added") << 4;
+        QTest::newRow("new year") << 5;
+    }
+    void keptRecordsFollowEveryChange()
+    {
+        QFETCH(int, change);
+        test::EngineFixture f;
+        f.gatherWindowMs = 0;   // every save is written before it returns
+        f.start();
+        TaskList &list = f.engine->tasks();
+        TTaskRequest yearly = at(request(u"Beep"_s, 10), QDate(2027, 3, 15), QTime(7, 30));
+        yearly.mask = 1;
+        QVERIFY(set(f, yearly) > 0);
+        QVERIFY(set(f, withTime(request(u"Beep"_s, 5), QTime(9, 0))) > 0);
+        QVERIFY(set(f, at(request(u"Message"_s, 0, u"m"_s), QDate(2026, 12, 20), QTime(10, 30))) > 0);
+        TTaskRequest weekly = withTime(request(u"Beep"_s, 8), QTime(18, 0));
+        weekly.weekDay = 3;
+        QVERIFY(set(f, weekly) > 0);
+        // In due order: every day at 9:00, Wednesday, 12/20, yearly.
+        QCOMPARE(list.at(1).dateText, u"Wednesday"_s);
+        QCOMPARE(list.at(2).dateText, u"12/20/2026"_s);
+        QDate today = kSetAt.date();
+        QVERIFY(f.engine->taskFile().SaveTaskList(list, today));   // every record is kept now
+
+        switch (change) {
+        case 0: list.setActive(1, false); break;
+        case 1: list.setName(1, u"Message"_s); break;
+        case 2: list.setDateText(2, u"12/21/2026"_s); break;
+        case 3: {
+            ScheduleLabels labels = list.labels();
+            labels.weekDays.swapItemsAt(0, 2);   // "Wednesday" now names day 1
+            list.setLabels(labels);
+            break;
+        }
+        case 4:
+            list.removeAt(0);
+            QVERIFY(set(f, withTime(request(u"Beep"_s, 6), QTime(7, 0))) > 0);
+            break;
+        case 5: today = QDate(2027, 1, 2); break;
+        }
+        QVERIFY(f.engine->taskFile().SaveTaskList(list, today));
+        QList<TaskRecord> expected;
+        for (const Task &task : list.tasks())
+            expected << recordOf(task, list.labels(), today);
+        QCOMPARE(storedRecords(f), expected);
+        if (change == 5)
+            QCOMPARE(expected.last().dayCode, toDateValue(QDate(2027, 3, 15)));
+    }
+
     void changeNoticeFollowsEachSave()
     {
         test::EngineFixture f;
