@@ -418,6 +418,27 @@ private Q_SLOTS:
         QVERIFY(second->user >= first->user && second->kernel >= first->kernel && second->idle >= first->idle);
     }
 
+    // Qt Multimedia is mapped only once a sound is played: the first sound loads the sound
+    // module beside the program (build tree) and its player.
+    void soundModuleIsLoadedAtTheFirstSound()
+    {
+        const auto mapped = [](const char *library) {
+            return test::readAll(u"/proc/self/maps"_s).contains(library);
+        };
+        platform::LinuxPlatform real;
+        QVERIFY(!real.audio().playSound(u"/nonexistent/song.wav"_s));
+        QVERIFY(!mapped("libQt6Multimedia") && !mapped("libnctsound"));   // a missing file loads nothing
+        test::TempFolder folder;
+        const QString song = folder.file(u"song.wav"_s);
+        // A WAV header with no samples: enough for a player to take it.
+        QByteArray wav("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\0\0\0\0", 44);
+        QVERIFY(test::writeAll(song, wav));
+        real.setLastError({});
+        const bool played = real.audio().playSound(song);
+        QVERIFY2(played || !real.lastError().contains(u"not installed"_s), qPrintable(real.lastError()));
+        QVERIFY(mapped("libnctsound") && mapped("libQt6Multimedia"));
+    }
+
     // No logind, no X11, no sound card, no QGuiApplication here: each fails with a reason.
     void failsCleanlyWithoutServices()
     {

@@ -2,10 +2,12 @@
 
 #include "platform/linux/X11Connection.h"
 
-#include <QAudioOutput>
+#include "platform/linux/SoundPlayer.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QUrl>
+#include <QLibrary>
 
 #include <X11/Xlib.h>
 #include <alsa/asoundlib.h>
@@ -17,9 +19,32 @@ namespace nct::platform {
 
 LinuxAudio::LinuxAudio(Platform &owner, X11Connection &x11) : m_owner(owner), m_x11(x11) {}
 
-LinuxAudio::~LinuxAudio()
+LinuxAudio::~LinuxAudio() = default;
+
+SoundPlayer *LinuxAudio::player(QString *error)
 {
-    m_player.reset();   // before its output
+    if (m_player)
+        return m_player.get();
+    // Only two fixed places: the installed module, and the build tree's beside the
+    // program's folder; never a path from the environment or the working folder.
+    const QStringList candidates{
+        QStringLiteral(NOCTURO_SOUND_MODULE),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lib/nocturo/libnctsound.so"))};
+    QStringList problems;
+    for (const QString &path : candidates) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        QLibrary module(path);   // stays loaded: the player's code lives in it
+        const auto create = reinterpret_cast<SoundPlayerFactory>(module.resolve(kSoundPlayerFactory));
+        if (create) {
+            m_player.reset(create());
+            return m_player.get();
+        }
+        problems << module.errorString();
+    }
+    *error = problems.isEmpty() ? QStringLiteral("the sound module libnctsound.so is not installed")
+                                : problems.join(QStringLiteral("; "));
+    return nullptr;
 }
 
 bool LinuxAudio::fail(const QString &reason)
@@ -48,16 +73,10 @@ bool LinuxAudio::playSound(const QString &file)
     const QFileInfo info(file);
     if (file.isEmpty() || !info.isFile())
         return fail(QStringLiteral("Sound file not found: ") + file);
-    if (!m_player) {
-        m_output = std::make_unique<QAudioOutput>();
-        m_player = std::make_unique<QMediaPlayer>();
-        m_player->setAudioOutput(m_output.get());
-    }
-    m_player->stop();
-    m_player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-    if (m_player->error() != QMediaPlayer::NoError)
-        return fail(QStringLiteral("Cannot play ") + file + QStringLiteral(": ") + m_player->errorString());
-    m_player->play();
+    QString error;
+    SoundPlayer *sound = player(&error);
+    if (!sound || !sound->play(info.absoluteFilePath(), &error))
+        return fail(QStringLiteral("Cannot play ") + file + QStringLiteral(": ") + error);
     return true;
 }
 

@@ -1,16 +1,14 @@
 #pragma once
-// The bell (X11's, else the terminal's), sounds through Qt Multimedia, and the ALSA
-// mixer's "Master" switch.
+// The bell (X11's, else the terminal's), sounds through Qt Multimedia (in a module loaded
+// at the first sound), and the ALSA mixer's "Master" switch.
 
 #include "platform/Platform.h"
 
 #include <memory>
 
-class QMediaPlayer;
-class QAudioOutput;
-
 namespace nct::platform {
 
+class SoundPlayer;
 class X11Connection;
 
 class LinuxAudio final : public Audio {
@@ -25,11 +23,13 @@ public:
 
 private:
     bool fail(const QString &reason);
+    // The player of the sound module, loaded on first use; null (with the reason in
+    // `error`) when the module is missing or unfit.
+    SoundPlayer *player(QString *error);
 
     Platform &m_owner;
     X11Connection &m_x11;
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
+    std::unique_ptr<SoundPlayer> m_player;
 };
 
 } // namespace nct::platform
