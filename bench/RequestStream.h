@@ -2,6 +2,7 @@
 // A client of the local request socket on a thread of its own: sets a "Beep" task five
 // hours ahead and removes it again, over and over, each request waiting for its answer.
 
+#include "RequestFrame.h"
 #include "core/TaskRequest.h"
 
 #include <QDateTime>
@@ -14,16 +15,7 @@
 
 namespace nct::bench {
 
-// One request frame: length, message, code, argument, then the payload.
-inline QByteArray frame(quint32 message, quint32 code, qint64 argument, const QByteArray &payload = {})
-{
-    QByteArray f(20, '\0');
-    qToLittleEndian<quint32>(quint32(16 + payload.size()), f.data());
-    qToLittleEndian<quint32>(message, f.data() + 4);
-    qToLittleEndian<quint32>(code, f.data() + 8);
-    qToLittleEndian<qint64>(argument, f.data() + 12);
-    return f + payload;
-}
+using test::requestFrame;
 
 class RequestStream final : public QThread {
 public:
@@ -56,7 +48,7 @@ protected:
         request.name = QStringLiteral("Beep");
         request.kind = 2;
         request.hours = 5;
-        const QByteArray add = frame(0, 0, 0, request.pack() + '\0');
+        const QByteArray add = requestFrame(0, 0, 0, request.pack() + '\0');
         QElapsedTimer all;
         all.start();
         for (int i = 0; (m_pairs == 0 || i < m_pairs) && !m_stop; ++i) {
@@ -65,7 +57,7 @@ protected:
             const qint32 id = ask(add);
             addNs += t.nsecsElapsed();
             t.restart();
-            ask(frame(1, 0, id));
+            ask(requestFrame(1, 0, id));
             removeNs += t.nsecsElapsed();
             if (m_pauseUs > 0)
                 QThread::usleep(m_pauseUs);

@@ -3,6 +3,7 @@
 // 5 s to complete a frame). Each figure is the best of five runs of 1000 set-and-remove
 // pairs, the runs of both cases taken in turn.
 
+#include "RequestFrame.h"
 #include "core/TaskRequest.h"
 
 #include <QCoreApplication>
@@ -25,16 +26,6 @@
 using namespace nct;
 
 namespace {
-
-QByteArray frame(quint32 message, quint32 code, qint64 argument, const QByteArray &payload = {})
-{
-    QByteArray f(20, '\0');
-    qToLittleEndian<quint32>(quint32(16 + payload.size()), f.data());
-    qToLittleEndian<quint32>(message, f.data() + 4);
-    qToLittleEndian<quint32>(code, f.data() + 8);
-    qToLittleEndian<qint64>(argument, f.data() + 12);
-    return f + payload;
-}
 
 int rawConnection(const QString &path)
 {
@@ -68,12 +59,12 @@ double requestsPerSecond(const QString &path, int pairs)
     request.name = QStringLiteral("Beep");
     request.kind = 2;
     request.hours = 5;
-    const QByteArray add = frame(0, 0, 0, request.pack());
+    const QByteArray add = test::requestFrame(0, 0, 0, request.pack());
     QElapsedTimer all;
     all.start();
     for (int i = 0; i < pairs; ++i) {
         const qint32 id = ask(add);
-        if (id <= 0 || ask(frame(1, 0, id)) != 1)
+        if (id <= 0 || ask(test::requestFrame(1, 0, id)) != 1)
             return 0;
     }
     return 2 * pairs / (all.nsecsElapsed() / 1e9);

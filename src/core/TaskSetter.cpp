@@ -446,7 +446,7 @@ int TaskSetter::SetTaskFromRequest(const TTaskRequest &r)
 int TaskSetter::addLocally(const NewTask &n, bool asking)
 {
     TaskList &list = *m_s.tasks;
-    const bool turnOn = m_s.names->builtInKind(n.name) == TTaskKind::TurnOn;
+    const bool turnOn = m_s.names->is(n.name, TTaskKind::TurnOn);
     Task task;
     task.name = n.name;
     task.parameter = n.parameter;

@@ -2,6 +2,7 @@
 // the peer's user id, and the answer of every request.
 
 #include "EngineFixture.h"
+#include "RequestFrame.h"
 #include "control/RequestServer.h"
 #include "control/CustomTasks.h"
 #include "core/CustomTaskRequest.h"
@@ -59,7 +60,7 @@ QByteArray header(quint32 length, quint32 message, quint32 code, qint64 argument
 
 QByteArray frame(quint32 message, quint32 code, qint64 argument = 0, const QByteArray &payload = {})
 {
-    return header(quint32(16 + payload.size()), message, code, argument) + payload;
+    return test::requestFrame(message, code, argument, payload);
 }
 
 // A request for "Turn Off" in 15 minutes, changed by `change`.

@@ -4,6 +4,7 @@
 // kAckedMs before the kill is in "Nocturo.cfg". Runs alone with `ctest -L crash`; rounds and
 // seed from NCT_KILL_ROUNDS and NCT_KILL_SEED.
 
+#include "RequestFrame.h"
 #include "TestSupport.h"
 #include "core/TaskRecord.h"
 #include "core/TaskRequest.h"
@@ -40,15 +41,6 @@ qint64 nowNs()
         .count();
 }
 
-QByteArray frame(quint32 message, quint32 code, qint64 argument, const QByteArray &payload = {})
-{
-    QByteArray f(20, '\0');
-    qToLittleEndian<quint32>(quint32(16 + payload.size()), f.data());
-    qToLittleEndian<quint32>(message, f.data() + 4);
-    qToLittleEndian<quint32>(code, f.data() + 8);
-    qToLittleEndian<qint64>(argument, f.data() + 12);
-    return f + payload;
-}
 
 // A message five hours ahead, named by its parameter.
 QByteArray addTask(const QString &key)
@@ -58,7 +50,7 @@ QByteArray addTask(const QString &key)
     r.parameter = key;
     r.kind = 2;
     r.hours = 5;
-    return frame(0, 0, 0, r.pack());
+    return test::requestFrame(0, 0, 0, r.pack());
 }
 
 struct Op {
@@ -193,7 +185,7 @@ private Q_SLOTS:
                     std::advance(it, std::uniform_int_distribution<size_t>(0, ids.size() - 1)(random));
                     op.key = it->first;
                     op.add = false;
-                    request = frame(1, 0, it->second);
+                    request = test::requestFrame(1, 0, it->second);
                 } else {
                     op.key = u"r%1-%2"_s.arg(round).arg(next++);
                     request = addTask(op.key);
