@@ -260,7 +260,7 @@ void TaskList::sort()
         packed.reserve(m_packed.size());
         for (const auto &[remaining, from] : order) {
             sorted.push_back(std::move(m_tasks[from]));
-            packed.push_back(std::move(m_packed[from]));
+            packed.push_back(std::as_const(m_packed)[from]);   // no copy of a list the writer shares
         }
         m_tasks.swap(sorted);
         m_packed.swap(packed);

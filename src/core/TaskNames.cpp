@@ -21,25 +21,25 @@ QString TaskNames::name(TTaskKind kind) const
 }
 
 // An empty name is never a kind, even where a short language file left a kind's slot empty.
-std::optional<TTaskKind> TaskNames::builtInKind(const QString &name) const
+bool TaskNames::named(TTaskKind kind, const QString &name) const
 {
-    if (name.isEmpty())
-        return std::nullopt;
     // Letter case folds one UTF-16 unit to one: names of another length never match,
     // which spares the comparison for almost every kind.
+    const QString text = m_texts.text(taskKindSlot(kind));
+    return !name.isEmpty() && text.size() == name.size() && text.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<TTaskKind> TaskNames::builtInKind(const QString &name) const
+{
     for (int k = 0; k < kTaskKindCount; ++k)
-        if (const QString text = m_texts.text(taskKindSlot(TTaskKind(k)));
-            text.size() == name.size() && text.compare(name, Qt::CaseInsensitive) == 0)
+        if (named(TTaskKind(k), name))
             return TTaskKind(k);
     return std::nullopt;
 }
 
 bool TaskNames::is(const QString &name, TTaskKind kind) const
 {
-    const QString text = m_texts.text(taskKindSlot(kind));
-    if (name.isEmpty() || text.size() != name.size() || text.compare(name, Qt::CaseInsensitive) != 0)
-        return false;
-    return builtInKind(name) == kind;   // an earlier kind of the same name wins
+    return named(kind, name) && builtInKind(name) == kind;   // an earlier kind of the same name wins
 }
 
 std::optional<TTaskKind> TaskNames::builtInKindExact(const QString &name) const

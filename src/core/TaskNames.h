@@ -39,6 +39,8 @@ public:
 
 private:
     bool isSectionOf(const QString &file, const QString &name) const;
+    // The kind's current-language name is `name`, ignoring case; never for "".
+    bool named(TTaskKind kind, const QString &name) const;
 
     const LanguageTexts &m_texts;
     QString m_configFolder;
