@@ -1,14 +1,12 @@
 // nocturo: schedules and performs system tasks on this computer and on others of the
 // local network.
 
-#include "actions/TfrmDownload.h"
 #include "app/Application.h"
 #include "app/BackgroundService.h"
+#include "app/FrontEnd.h"
 #include "app/ProgramOptions.h"
 #include "app/TaskListLock.h"
 #include "core/Engine.h"
-#include "main/TfrmNocturo.h"
-#include "main/WidgetPrompt.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessPrompt.h"
 #include "app/PlatformFactory.h"
@@ -18,10 +16,8 @@
 #include "util/GuardedApplication.h"
 #include "util/Version.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSystemTrayIcon>
 
 #include <cerrno>
 #include <csignal>
@@ -45,17 +41,6 @@ bool autorunIsForAnotherUser(nct::Engine &engine)
            && meantFor.compare(engine.platform().system().userName(), Qt::CaseInsensitive) != 0;
 }
 
-QSystemTrayIcon::MessageIcon trayIconOf(nct::platform::PromptIcon icon)
-{
-    switch (icon) {
-    case nct::platform::PromptIcon::Warning: return QSystemTrayIcon::Warning;
-    case nct::platform::PromptIcon::Error: return QSystemTrayIcon::Critical;
-    case nct::platform::PromptIcon::Information:
-    case nct::platform::PromptIcon::Question: break;
-    }
-    return QSystemTrayIcon::Information;
-}
-
 // The program's own file started anew in this process, with the options it keeps.
 [[noreturn]] void restartSelf(const QByteArray &executable, const QStringList &arguments)
 {
@@ -75,11 +60,12 @@ QSystemTrayIcon::MessageIcon trayIconOf(nct::platform::PromptIcon icon)
     std::exit(1);
 }
 
-// Runs the engine inside an application object of the given kind.
-template <class AppBase>
-int run(int &argc, char **argv, const nct::ProgramOptions &options, bool headless)
+// Runs the engine, with the windows of `frontEnd` when there is one.
+int run(int &argc, char **argv, const nct::ProgramOptions &options, nct::FrontEnd *frontEnd)
 {
-    nct::GuardedApplication<AppBase> app(argc, argv);
+    using HeadlessApplication = nct::GuardedApplication<QCoreApplication>;
+    std::unique_ptr<QCoreApplication> app = frontEnd ? frontEnd->createApplication(argc, argv)
+                                                     : std::make_unique<HeadlessApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Nocturo"));
     QCoreApplication::setApplicationVersion(nct::programVersionText());
     const QStringList args = QCoreApplication::arguments();
@@ -103,7 +89,7 @@ int run(int &argc, char **argv, const nct::ProgramOptions &options, bool headles
     const auto platform = nct::createPlatform(options.simulate);
     const nct::platform::SystemClock clock;
     nct::Application program(*platform, clock,
-                            {QCoreApplication::applicationDirPath(), args, headless, options.ownAddress});
+                            {QCoreApplication::applicationDirPath(), args, frontEnd == nullptr, options.ownAddress});
     nct::Engine &engine = program.engine();
     // A restart really happens, on the real and the simulated platform alike: this
     // process ends in order and then becomes the program anew.
@@ -113,20 +99,25 @@ int run(int &argc, char **argv, const nct::ProgramOptions &options, bool headles
         QCoreApplication::quit();
     });
     const QByteArray executable = QFile::encodeName(QCoreApplication::applicationFilePath());
-    app.setLog(&engine.log());
+    if (frontEnd)
+        frontEnd->setLog(&engine.log());
+    else
+        static_cast<HeadlessApplication *>(app.get())->setLog(&engine.log());
 
     nct::platform::HeadlessPrompt headlessPrompt(engine.log());
-    std::unique_ptr<nct::WidgetPrompt> widgetPrompt;
-    std::unique_ptr<nct::TfrmDownloadFactory> downloadWindows;   // headless downloads show none
-    if (headless) {
-        engine.setPrompt(&headlessPrompt);
-    } else {
-        widgetPrompt = std::make_unique<nct::WidgetPrompt>();
-        widgetPrompt->setEngine(&engine);
-        engine.setPrompt(widgetPrompt.get());
-        downloadWindows = std::make_unique<nct::TfrmDownloadFactory>(engine.texts(), engine.settings());
-        engine.setDownloadWindowFactory(downloadWindows.get());
-    }
+    // The windows go before the engine, on every way out of here.
+    struct Detach {
+        nct::FrontEnd *frontEnd;
+        ~Detach()
+        {
+            if (frontEnd)
+                frontEnd->detach();
+        }
+    } detach{frontEnd};
+    if (frontEnd)
+        frontEnd->attach(program);   // questions and downloads in windows
+    else
+        engine.setPrompt(&headlessPrompt);   // headless downloads show none
     if (auto *sim = qobject_cast<nct::platform::SimPlatform *>(platform.get()))
         sim->setReporter([&engine](const QString &line) { engine.log().write(line); });
 
@@ -144,38 +135,15 @@ int run(int &argc, char **argv, const nct::ProgramOptions &options, bool headles
     }
 
     // The window: shown, or waiting in the tray after a logon.
-    std::unique_ptr<nct::TfrmNocturo> window;
-    if (!headless) {
-        // The program ends by Exit or by closing with nothing to do, never because a
-        // dialog closed while the main window waits in the tray.
-        QApplication::setQuitOnLastWindowClosed(false);
-        // Wayland compositors find the window's icon and name through the desktop entry.
-        QGuiApplication::setDesktopFileName(QStringLiteral("nocturo"));
-        window = std::make_unique<nct::TfrmNocturo>(program);
-        widgetPrompt->setParent(window.get());
-        QSystemTrayIcon *tray = window->trayIcon();
-        widgetPrompt->setBalloonFunction([tray](const QString &title, const QString &text, nct::platform::PromptIcon icon) {
-            if (tray->isVisible() && QSystemTrayIcon::supportsMessages())
-                tray->showMessage(title, text, trayIconOf(icon));
-        });
-        QObject::connect(window.get(), &nct::TfrmNocturo::programEnds, &app, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
-        if (engine.startedAtLogon())
-            window->minimizeToTray();
-        else
-            window->show();
-    }
-    QObject::connect(&termination, &nct::platform::TerminationWatcher::terminationRequested, &app, [&](int) {
+    if (frontEnd)
+        frontEnd->showWindow(engine.startedAtLogon(), [] { QCoreApplication::quit(); });
+    QObject::connect(&termination, &nct::platform::TerminationWatcher::terminationRequested, app.get(), [&](int) {
         engine.sessionEnding();
         QCoreApplication::quit();
     });
     const int rc = QCoreApplication::exec();
-    if (widgetPrompt) {
-        widgetPrompt->setParent(nullptr);
-        widgetPrompt->setBalloonFunction({});
-    }
-    window.reset();
-    engine.setDownloadWindowFactory(nullptr);
+    if (frontEnd)
+        frontEnd->detach();
     engine.stop();
     if (restart)
         restartSelf(executable, nct::restartArguments(options));
@@ -233,6 +201,14 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return nct::runServiceCommand(options, QCoreApplication::applicationDirPath());
     }
-    return headless ? run<QCoreApplication>(argc, argv, options, true)
-                    : run<QApplication>(argc, argv, options, false);
+    std::unique_ptr<nct::FrontEnd> frontEnd;
+    if (!headless) {
+        QString error;
+        frontEnd = nct::loadFrontEnd(&error);
+        if (!frontEnd) {
+            std::fprintf(stderr, "nocturo: cannot show windows: %s (--headless runs without them)\n", qPrintable(error));
+            return 1;
+        }
+    }
+    return run(argc, argv, options, frontEnd.get());
 }

@@ -94,6 +94,33 @@ private Q_SLOTS:
                 strays << name;
         }
         QVERIFY2(strays.isEmpty(), qPrintable(strays.join(u", "_s)));
+
+        // The modules loaded when first needed lie in the library folder.
+        const QString modules = installed(qEnvironmentVariable("NOCTURO_INSTALL_LIBDIR") + u"/nocturo/"_s);
+        for (const QString &module : {u"libnctdesktop.so"_s, u"libnctsound.so"_s})
+            QVERIFY2(QFileInfo(modules + module).isFile(), qPrintable(modules + module));
+    }
+
+    // With a display the installed program loads its windows from the installed module.
+    void installedProgramShowsItsWindow()
+    {
+        nct::test::TempFolder config;
+        QProcessEnvironment env = m_env;
+        env.insert(u"DISPLAY"_s, u":nocturo-test"_s);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"NOCTURO_CONFIG_DIR"_s, config.path());
+        env.insert(u"NOCTURO_RUNTIME_DIR"_s, config.file(u"run"_s));
+        QProcess nocturo;
+        nocturo.setProcessEnvironment(env);
+        nocturo.start(installed(u"bin/nocturo"_s), {u"--simulate"_s, u"--config"_s, config.path()});
+        QVERIFY(nocturo.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(config.file(u"run/TfrmNocturo"_s)) || nocturo.state() == QProcess::NotRunning, 20000);
+        QVERIFY2(nocturo.state() == QProcess::Running, nocturo.readAllStandardError().constData());
+        const QString module = QFileInfo(installed(qEnvironmentVariable("NOCTURO_INSTALL_LIBDIR") + u"/nocturo/libnctdesktop.so"_s)).canonicalFilePath();
+        QVERIFY(nct::test::readAll(u"/proc/%1/maps"_s.arg(nocturo.processId())).contains(module.toUtf8()));
+        ::kill(static_cast<pid_t>(nocturo.processId()), SIGTERM);
+        QVERIFY(nocturo.waitForFinished(20000));
+        QCOMPARE(nocturo.exitCode(), 0);
     }
 
     // One version everywhere: --version, the AppStream release and the man pages say the

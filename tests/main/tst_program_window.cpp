@@ -1,6 +1,6 @@
 // The real program with its window (drawn off screen, simulated platform, a temporary
-// configuration folder): a second start, a start at logon meant for another user, and
-// messages left for the person.
+// configuration folder): a second start, a start at logon meant for another user,
+// messages left for the person, and the module that holds the windows.
 
 #include "TestSupport.h"
 #include "settings/RegStore.h"
@@ -36,6 +36,13 @@ QProcessEnvironment windowEnvironment(const nct::test::TempFolder &config)
 QStringList arguments(const nct::test::TempFolder &config, const QStringList &more = {})
 {
     return QStringList{u"--simulate"_s, u"--config"_s, config.path()} + more;
+}
+
+// Whether the running process has a file of that name mapped.
+bool maps(const QProcess &p, const QString &fileName)
+{
+    const QByteArray maps = nct::test::readAll(u"/proc/%1/maps"_s.arg(p.processId()));
+    return maps.contains(QByteArray('/' + fileName.toUtf8()));
 }
 
 void endBySignal(QProcess &p)
@@ -79,6 +86,57 @@ private Q_SLOTS:
 
         endBySignal(first);
         QVERIFY(nct::test::readLines(log).last().endsWith(u" - Stop"_s));
+    }
+
+    // The windows and the libraries that draw them come from their module, loaded only
+    // when there is a display: a headless program never maps them.
+    void windowsAreLoadedOnlyForADisplay_data()
+    {
+        QTest::addColumn<bool>("headless");
+        QTest::newRow("window") << false;
+        QTest::newRow("headless") << true;
+    }
+
+    void windowsAreLoadedOnlyForADisplay()
+    {
+        QFETCH(bool, headless);
+        nct::test::TempFolder config;
+        QProcess p;
+        p.setProcessEnvironment(windowEnvironment(config));
+        p.start(nocturo(), arguments(config, headless ? QStringList{u"--headless"_s} : QStringList{}));
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(config.file(u"run/TfrmNocturo"_s)), 20000);
+        for (const QString &library : {u"libnctdesktop.so"_s, u"libQt6Widgets.so"_s, u"libQt6Gui.so"_s})
+            QVERIFY2(maps(p, library) != headless, qPrintable(library));
+        endBySignal(p);
+    }
+
+    // A program whose window module is missing says so and ends, rather than run unseen;
+    // it still runs headless.
+    void missingWindowModuleIsNamed()
+    {
+        if (QFile::exists(u"" NOCTURO_INSTALLED_MODULE_DIR "/libnctdesktop.so"_s))
+            QSKIP("an installed window module would be found");
+        nct::test::TempFolder config;
+        const QString bin = config.file(u"bin"_s);
+        QVERIFY(QDir().mkpath(bin));
+        const QString lone = bin + u"/nocturo"_s;
+        QVERIFY(QFile::copy(nocturo(), lone));
+
+        QProcess p;
+        p.setProcessEnvironment(windowEnvironment(config));
+        p.start(lone, arguments(config));
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardError(),
+                 QByteArray("nocturo: cannot show windows: the module libnctdesktop.so is not installed"
+                            " (--headless runs without them)\n"));
+        QVERIFY(!QFile::exists(config.file(u"nct.log"_s)));   // nothing started
+
+        p.start(lone, arguments(config, {u"--headless"_s}));
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(config.file(u"run/TfrmNocturo"_s)), 20000);
+        endBySignal(p);
     }
 
     void startAtLogonIsForTheNamedUserOnly_data()

@@ -455,7 +455,7 @@ private Q_SLOTS:
         QVERIFY(!real.audio().playSound(u"/nonexistent/song.wav"_s));
         QVERIFY(!real.lastError().isEmpty());
         QVERIFY(!real.shell().emptyClipboard());
-        QVERIFY(real.lastError().contains(u"no display"_s));
+        QCOMPARE(real.lastError(), u"Emptying the clipboard: no X11 display"_s);
         QVERIFY(!real.display().monitorOff());
         QCOMPARE(real.lastError(), u"no X11 display"_s);
         QCOMPARE(real.display().idleSeconds(), std::nullopt);   // unknown, not 0

@@ -650,6 +650,28 @@ private Q_SLOTS:
         QVERIFY(!real.lastError().isEmpty());
     }
 
+    // Both clipboards lose their owner, so they hold nothing; the owner hears of it.
+    void emptyClipboard()
+    {
+        const Window owner = makeWindow("clipboard owner", false);
+        const Atom clipboard = XInternAtom(m_dpy, "CLIPBOARD", False);
+        for (const Atom selection : {clipboard, Atom(XA_PRIMARY)})
+            XSetSelectionOwner(m_dpy, selection, owner, CurrentTime);
+        XSync(m_dpy, False);
+        QCOMPARE(XGetSelectionOwner(m_dpy, clipboard), owner);
+
+        platform::LinuxPlatform real;
+        QVERIFY2(real.shell().emptyClipboard(), qPrintable(real.lastError()));
+        for (const Atom selection : {clipboard, Atom(XA_PRIMARY)})
+            QCOMPARE(XGetSelectionOwner(m_dpy, selection), Window(None));
+        XSync(m_dpy, False);
+        int cleared = 0;
+        XEvent event;
+        while (XCheckTypedWindowEvent(m_dpy, owner, SelectionClear, &event))
+            ++cleared;
+        QCOMPARE(cleared, 2);
+    }
+
     // A server that goes away ends no program: the calls fail and the next one looks for
     // the server anew.
     void serverGoesAway()

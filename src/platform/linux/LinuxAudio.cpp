@@ -2,12 +2,10 @@
 
 #include "platform/linux/X11Connection.h"
 
+#include "platform/linux/ProgramModule.h"
 #include "platform/linux/SoundPlayer.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 
 #include <X11/Xlib.h>
 #include <alsa/asoundlib.h>
@@ -25,26 +23,15 @@ SoundPlayer *LinuxAudio::player(QString *error)
 {
     if (m_player)
         return m_player.get();
-    // Only two fixed places: the installed module, and the build tree's beside the
-    // program's folder; never a path from the environment or the working folder.
-    const QStringList candidates{
-        QStringLiteral(NOCTURO_SOUND_MODULE),
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lib/nocturo/libnctsound.so"))};
-    QStringList problems;
-    for (const QString &path : candidates) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        QLibrary module(path);   // stays loaded: the player's code lives in it
-        const auto create = reinterpret_cast<SoundPlayerFactory>(module.resolve(kSoundPlayerFactory));
-        if (create) {
-            m_player.reset(create());
-            return m_player.get();
-        }
-        problems << module.errorString();
+    QString problem;
+    const auto create = reinterpret_cast<SoundPlayerFactory>(
+        resolveProgramModule(QStringLiteral("libnctsound.so"), kSoundPlayerFactory, &problem));
+    if (!create) {
+        *error = problem;
+        return nullptr;
     }
-    *error = problems.isEmpty() ? QStringLiteral("the sound module libnctsound.so is not installed")
-                                : problems.join(QStringLiteral("; "));
-    return nullptr;
+    m_player.reset(create());
+    return m_player.get();
 }
 
 bool LinuxAudio::fail(const QString &reason)

@@ -5,11 +5,9 @@
 #include "platform/linux/X11Connection.h"
 #include "util/AtomicFile.h"
 
-#include <QBuffer>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
-#include <QImage>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,6 +18,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace nct::platform {
 
@@ -64,31 +63,58 @@ int channel(unsigned long pixel, unsigned long mask)
     return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
 }
 
-QImage toQImage(XImage *image)
+void putLittleEndian(char *at, quint32 value, int bytes)
 {
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// The screen as a 24-bit BMP (rows bottom-up, each padded to four bytes): the layout
+// every viewer reads. Empty when the picture is too large for the format.
+QByteArray toBmp(XImage *image)
+{
+    constexpr qsizetype kFileHeader = 14, kInfoHeader = 40;
+    constexpr quint32 kPixelsPerMeter = 3780;   // 96 dpi
     const int width = image->width, height = image->height;
-    QImage result(width, height, QImage::Format_RGB32);
-    if (result.isNull())
-        return result;
+    const qsizetype rowBytes = (static_cast<qsizetype>(width) * 3 + 3) & ~qsizetype(3);
+    const qsizetype pixelBytes = rowBytes * height;
+    if (width <= 0 || height <= 0 || pixelBytes > std::numeric_limits<qint32>::max() - kFileHeader - kInfoHeader)
+        return {};
+    QByteArray bmp(kFileHeader + kInfoHeader + pixelBytes, '\0');
+    char *h = bmp.data();
+    h[0] = 'B';
+    h[1] = 'M';
+    putLittleEndian(h + 2, static_cast<quint32>(bmp.size()), 4);
+    putLittleEndian(h + 10, kFileHeader + kInfoHeader, 4);   // where the pixels start
+    putLittleEndian(h + 14, kInfoHeader, 4);
+    putLittleEndian(h + 18, static_cast<quint32>(width), 4);
+    putLittleEndian(h + 22, static_cast<quint32>(height), 4);   // positive: bottom-up
+    putLittleEndian(h + 26, 1, 2);                              // planes
+    putLittleEndian(h + 28, 24, 2);                             // bits per pixel
+    putLittleEndian(h + 34, static_cast<quint32>(pixelBytes), 4);   // compression 0: none
+    putLittleEndian(h + 38, kPixelsPerMeter, 4);
+    putLittleEndian(h + 42, kPixelsPerMeter, 4);
+
     const bool native = image->bits_per_pixel == 32 && image->red_mask == 0xff0000
                         && image->green_mask == 0xff00 && image->blue_mask == 0xff
-                        && image->byte_order == (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst);
+                        && image->byte_order == LSBFirst;
     for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        auto *out = reinterpret_cast<uchar *>(h + kFileHeader + kInfoHeader + rowBytes * (height - 1 - y));
         if (native) {
-            std::memcpy(line, image->data + static_cast<qsizetype>(y) * image->bytes_per_line,
-                        static_cast<size_t>(width) * 4);
-            for (int x = 0; x < width; ++x)
-                line[x] |= 0xff000000u;
+            // Memory order blue, green, red, unused: BMP's order without the fourth byte.
+            const auto *in = reinterpret_cast<const uchar *>(image->data + static_cast<qsizetype>(y) * image->bytes_per_line);
+            for (int x = 0; x < width; ++x, in += 4, out += 3)
+                std::memcpy(out, in, 3);
             continue;
         }
         for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            line[x] = qRgb(channel(pixel, image->red_mask), channel(pixel, image->green_mask),
-                           channel(pixel, image->blue_mask));
+            *out++ = static_cast<uchar>(channel(pixel, image->blue_mask));
+            *out++ = static_cast<uchar>(channel(pixel, image->green_mask));
+            *out++ = static_cast<uchar>(channel(pixel, image->red_mask));
         }
     }
-    return result;
+    return bmp;
 }
 } // namespace
 
@@ -204,16 +230,10 @@ bool LinuxDisplayControl::captureScreen(const QString &bmpPath)
     m_x11.syncAndTakeError();
     if (!image)
         return fail(QStringLiteral("Cannot read the screen"));
-    const QImage picture = toQImage(image);
+    const QByteArray bytes = toBmp(image);
     XDestroyImage(image);
-    if (picture.isNull())
-        return fail(QStringLiteral("Not enough memory for the screen picture"));
-
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "BMP"))
-        return fail(QStringLiteral("Cannot encode the screen picture"));
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("The screen is too large for a BMP picture"));
     QString error;
     if (!writeFileAtomically(bmpPath, bytes, &error))
         return fail(error);

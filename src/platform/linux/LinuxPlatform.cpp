@@ -130,7 +130,7 @@ class LinuxPlatform::Impl {
 public:
     explicit Impl(Platform &owner)
         : settings(owner), network(owner), power(owner), display(owner, x11), input(owner, x11),
-          windows(owner, x11), launcher(owner), shell(owner), audio(owner, x11)
+          windows(owner, x11), launcher(owner), shell(owner, x11), audio(owner, x11)
     {
     }
     X11Connection x11;   // first: the concerns below use it to the end

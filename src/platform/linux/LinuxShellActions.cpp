@@ -1,12 +1,11 @@
 #include "platform/linux/LinuxShellActions.h"
 
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/X11Connection.h"
 #include "platform/linux/XdgTrash.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -16,6 +15,9 @@
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace nct::platform {
 
@@ -31,16 +33,17 @@ bool LinuxShellActions::emptyTrash()
     return XdgTrash::empty(&error) || fail(QStringLiteral("The trash is not empty: ") + error);
 }
 
-// Both X11 clipboards: the one of copy and paste and the selection.
+// Both X11 clipboards, the one of copy and paste and the selection: with no owner, they
+// hold nothing, and the program that held them is told so by the server.
 bool LinuxShellActions::emptyClipboard()
 {
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
-        return fail(QStringLiteral("Emptying the clipboard: no display"));
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear(QClipboard::Clipboard);
-    if (clipboard->supportsSelection())
-        clipboard->clear(QClipboard::Selection);
+    Display *d = m_x11.display();
+    if (!d)
+        return fail(QStringLiteral("Emptying the clipboard: ") + m_x11.error());
+    XSetSelectionOwner(d, static_cast<Atom>(m_x11.atom("CLIPBOARD")), None, CurrentTime);
+    XSetSelectionOwner(d, XA_PRIMARY, None, CurrentTime);
+    if (m_x11.syncAndTakeError() != 0)
+        return fail(QStringLiteral("Emptying the clipboard: the X server refused"));
     return true;
 }
 

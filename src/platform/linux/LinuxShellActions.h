@@ -1,14 +1,16 @@
 #pragma once
-// The desktop's small jobs: the trash, the clipboard, the CD trays (/dev/sr*, drive
+// The desktop's small jobs: the trash, the X11 clipboards, the CD trays (/dev/sr*, drive
 // letters D, E, … in their order; NOCTURO_DEV_DIR overrides /dev for tests) and e4defrag.
 
 #include "platform/Platform.h"
 
 namespace nct::platform {
 
+class X11Connection;
+
 class LinuxShellActions final : public ShellActions {
 public:
-    explicit LinuxShellActions(Platform &owner) : m_owner(owner) {}
+    LinuxShellActions(Platform &owner, X11Connection &x11) : m_owner(owner), m_x11(x11) {}
 
     bool emptyTrash() override;
     bool emptyClipboard() override;
@@ -25,6 +27,7 @@ private:
     bool fail(const QString &reason);
 
     Platform &m_owner;
+    X11Connection &m_x11;
 };
 
 } // namespace nct::platform
