@@ -204,7 +204,8 @@ QString nameForMessage(const QString &name)
 
 } // namespace
 
-RegStore::RegStore(QString filePath, QString rootName) : m_path(std::move(filePath)), m_rootName(std::move(rootName))
+RegStore::RegStore(QString filePath, QString rootName)
+    : m_path(std::move(filePath)), m_encodedPath(QFile::encodeName(m_path)), m_rootName(std::move(rootName))
 {
 }
 
@@ -225,7 +226,9 @@ const auto *findIn(const Items &items, const QHash<QString, size_t> &index, QStr
                 return &item;
         return static_cast<const Item *>(nullptr);
     }
-    const auto it = index.constFind(foldedName(name));
+    thread_local QString folded;   // one buffer: a lookup allocates nothing
+    foldName(name, folded);
+    const auto it = index.constFind(folded);
     return it == index.cend() ? static_cast<const Item *>(nullptr) : &items[*it];
 }
 
@@ -316,14 +319,14 @@ void RegStore::refresh() const
         load();
         return;
     }
-    if (!(signatureOf(m_path) == m_signature))
+    if (!(signatureOf(m_encodedPath) == m_signature))
         load();
 }
 
-RegStore::FileSignature RegStore::signatureOf(const QString &path, int fd)
+RegStore::FileSignature RegStore::signatureOf(const QByteArray &encodedPath, int fd)
 {
     struct stat st {};
-    const int rc = fd >= 0 ? ::fstat(fd, &st) : ::stat(QFile::encodeName(path).constData(), &st);
+    const int rc = fd >= 0 ? ::fstat(fd, &st) : ::stat(encodedPath.constData(), &st);
     if (rc != 0)
         return {};
     return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
@@ -350,14 +353,14 @@ void RegStore::load() const
         return;
     const bool opened = file.open(QIODevice::ReadOnly);
     // The signature of the very file read, so that a replacement after this read shows.
-    m_signature = signatureOf(m_path, opened ? file.handle() : -1);
+    m_signature = signatureOf(m_encodedPath, opened ? file.handle() : -1);
     const std::optional<QByteArray> read = opened ? readAtMost(file, kMaxFileSize) : QByteArray();
     if (opened && !read) {
         // Too big to be settings: set aside whole, and the store starts empty.
         file.close();
         QString error;
         const QString aside = setFileAside(m_path, &error);
-        m_signature = signatureOf(m_path);
+        m_signature = signatureOf(m_encodedPath);
         m_loadError = QStringLiteral("Damaged file \"") + m_path + QStringLiteral("\": larger than %1 MiB; ")
                           .arg(kMaxFileSize / (1024 * 1024));
         if (aside.isEmpty()) {
@@ -612,7 +615,7 @@ bool RegStore::save(QString *reason)
     }
     if (!writeFileAtomically(m_path, serialize(), reason))
         return false;
-    m_signature = signatureOf(m_path);   // the tree is what was written: no reload needed
+    m_signature = signatureOf(m_encodedPath);   // the tree is what was written: no reload needed
     m_unreadable = false;
     return true;
 }
@@ -632,11 +635,15 @@ bool RegStore::change(Change &&change, QString *reason)
 
 const RegStore::Node *RegStore::findNode(const QString &key) const
 {
-    const auto parts = keyParts(key);
-    if (!parts)
+    // The parts are read in place; a key that could not be stored (a line break, too deep)
+    // is found nowhere, as keyParts refuses it.
+    if (hasLineBreak(key))
         return nullptr;
     const Node *node = &m_root;
-    for (const QString &part : *parts) {
+    qsizetype depth = 0;
+    for (const QStringView part : QStringView(key).tokenize(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        if (++depth > maxDepth())
+            return nullptr;
         node = node->findChild(part);
         if (!node)
             return nullptr;

@@ -139,7 +139,7 @@ private:
         friend bool operator==(const FileSignature &, const FileSignature &) = default;
     };
 
-    static FileSignature signatureOf(const QString &path, int fd = -1);
+    static FileSignature signatureOf(const QByteArray &encodedPath, int fd = -1);
     void refresh() const;
     void load() const;
     void parse(const QByteArray &bytes, QStringList &problems) const;
@@ -154,6 +154,7 @@ private:
     const NamedValue *findValue(const QString &key, const QString &name) const;
 
     QString m_path;
+    QByteArray m_encodedPath;   // m_path for the system calls, converted once
     QString m_rootName;
 
     mutable Node m_root;

@@ -9,9 +9,11 @@
 
 namespace nct {
 
-inline QString foldedName(QStringView name)
+// Folds `name` into `out`, reusing its storage: a lookup that folds into the same string
+// every time allocates nothing.
+inline void foldName(QStringView name, QString &out)
 {
-    QString out(name.size(), Qt::Uninitialized);
+    out.resize(name.size());
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
@@ -32,6 +34,12 @@ inline QString foldedName(QStringView name)
             o[i] = char16_t(QChar::toCaseFolded(char32_t(c)));
         }
     }
+}
+
+inline QString foldedName(QStringView name)
+{
+    QString out;
+    foldName(name, out);
     return out;
 }
 

@@ -83,6 +83,15 @@ bool parseInteger(QStringView text, int &result)
     return true;
 }
 
+// The folded form of a name being looked up, in one buffer per thread: a lookup allocates
+// nothing. Valid until the next call.
+const QString &lookupName(QStringView name)
+{
+    thread_local QString buffer;
+    foldName(name, buffer);
+    return buffer;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path))
@@ -151,7 +160,7 @@ void IniFile::parse(const QString &text)
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
-    const qsizetype i = m_index.value(foldedName(name), -1);
+    const qsizetype i = m_index.value(lookupName(name), -1);
     return i >= 0 ? &m_sections[i] : nullptr;
 }
 
@@ -180,7 +189,7 @@ qsizetype IniFile::findEntry(const Section &section, const QString &key)
                 return i;
         return -1;
     }
-    return section.index.value(foldedName(key), -1);
+    return section.index.value(lookupName(key), -1);
 }
 
 void IniFile::addEntry(Section &section, const QString &key, const QString &value)
@@ -286,7 +295,7 @@ void IniFile::deleteKey(const QString &section, const QString &key)
 
 void IniFile::eraseSection(const QString &section)
 {
-    const qsizetype i = m_index.value(foldedName(section), -1);
+    const qsizetype i = m_index.value(lookupName(section), -1);
     if (i < 0)
         return;
     m_sections.removeAt(i);
