@@ -150,6 +150,16 @@ std::optional<std::pair<quint32, QByteArray>> parseHexData(const QStringList &li
     return std::make_pair(type, bytes);
 }
 
+// A REG_SZ value's text ends at its first zero character, however it was written: the
+// quoted form and the hex(1) form then read back alike.
+QString stringValueText(QString text)
+{
+    const qsizetype zero = text.indexOf(QChar(u'\0'));
+    if (zero >= 0)
+        text.truncate(zero);
+    return text;
+}
+
 // A REG_SZ holding line breaks cannot stand in quotes; regedit's form for it is hex(1):
 // the UTF-16LE bytes with the terminating zero.
 QStringList hexStringLines(const QString &prefix, const QString &text)
@@ -488,6 +498,7 @@ void RegStore::parse(const QByteArray &bytes, QStringList &problems) const
                 continue;
             }
             value.type = RegType::String;
+            value.text = stringValueText(std::move(value.text));
         } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
             const auto number = parseHexNumber(data.sliced(6).trimmed(), 8);
             if (!number) {
@@ -790,7 +801,7 @@ void RegStore::setValue(const QString &key, const QString &name, const RegValue 
 
 void RegStore::writeString(const QString &key, const QString &name, const QString &text)
 {
-    setValue(key, name, RegValue{RegType::String, text, 0, {}});
+    setValue(key, name, RegValue{RegType::String, stringValueText(text), 0, {}});
 }
 
 void RegStore::writeInteger(const QString &key, const QString &name, quint32 number)

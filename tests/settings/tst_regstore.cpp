@@ -109,6 +109,39 @@ private Q_SLOTS:
         QCOMPARE(reader.valueNames(kKey), QStringList{name});
     }
 
+    // A string value ends at its first zero character, in memory as after a save: a text
+    // with a line break is saved in hex(1) form, which reads only up to the zero.
+    void zeroEndsAStringValue_data()
+    {
+        QTest::addColumn<QByteArray>("fileLine");   // the value as the file has it, or empty
+        QTest::addColumn<QString>("written");       // else the text written
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("written, quoted") << QByteArray() << u"ab\0cd"_s << u"ab"_s;
+        QTest::newRow("written, with a line break") << QByteArray() << u"a\r\nb\0c\nd"_s << u"a\r\nb"_s;
+        QTest::newRow("read, zero in quotes") << QByteArray("\"V\"=\"ab\0c\rd\"", 12) << QString() << u"ab"_s;
+    }
+
+    void zeroEndsAStringValue()
+    {
+        QFETCH(QByteArray, fileLine);
+        QFETCH(QString, written);
+        QFETCH(QString, expected);
+        test::TempFolder dir;
+        const QString path = dir.file(u"HKCU.reg"_s);
+        RegStore store(path, kRoot);
+        if (fileLine.isEmpty()) {
+            store.writeString(kKey, u"V"_s, written);
+        } else {
+            QVERIFY(test::writeAll(path, regFile("[HKEY_CURRENT_USER\\" + kKey.toUtf8() + "]\r\n" + fileLine + "\r\n")));
+            QVERIFY2(store.loadError().isEmpty(), qPrintable(store.loadError()));
+            store.writeInteger(kKey, u"N"_s, 1);   // a save of everything read
+        }
+        QCOMPARE(store.readString(kKey, u"V"_s), expected);
+        const RegStore back(path, kRoot);
+        QVERIFY2(back.loadError().isEmpty(), qPrintable(back.loadError()));
+        QCOMPARE(back.readString(kKey, u"V"_s), expected);
+    }
+
     void wrongTypeThrows_data()
     {
         QTest::addColumn<QString>("name");
