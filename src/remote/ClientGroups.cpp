@@ -142,12 +142,19 @@ bool ClientGroups::load(const QString &path, QString *error)
         return false;
     }
     m_document = document;
-    // Saves write UTF-8, whatever encoding the file declared.
-    for (QDomNode node = m_document.firstChild(); !node.isNull();) {
-        const QDomNode next = node.nextSibling();
-        if (node.isProcessingInstruction() && node.toProcessingInstruction().target() == QLatin1String("xml"))
-            m_document.removeChild(node);
-        node = next;
+    // Processing instructions mean nothing here, and the reader takes some that it refuses
+    // once written back: none is kept. Saves write UTF-8, whatever encoding the file declared.
+    QList<QDomNode> parents{m_document};
+    while (!parents.isEmpty()) {
+        QDomNode parent = parents.takeLast();
+        for (QDomNode node = parent.firstChild(); !node.isNull();) {
+            const QDomNode next = node.nextSibling();
+            if (node.isProcessingInstruction())
+                parent.removeChild(node);
+            else if (node.hasChildNodes())
+                parents.append(node);
+            node = next;
+        }
     }
     m_document.insertBefore(m_document.createProcessingInstruction(QStringLiteral("xml"),
                                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")),

@@ -292,6 +292,21 @@ private Q_SLOTS:
         QCOMPARE(f.reloaded().members(u"B\u00fcro"_s), QStringList({u"10.0.0.1"_s}));
     }
 
+    // Processing instructions mean nothing in this file, and the reader takes some that it
+    // refuses once written back (a fuzzing finding): none is kept, so a save reads back.
+    void processingInstructionsAreDropped()
+    {
+        GroupsFixture f("<?{Jiso8859jips?>\n<Groups><?also here?><Lab/></Groups>\n");
+        QVERIFY2(f.loaded, qPrintable(f.loadError));
+        QVERIFY(f.groups.addMember(u"Lab"_s, u"10.0.0.1"_s));
+        const QByteArray saved = test::readAll(f.path);
+        QCOMPARE(saved.count("<?"), 1);   // the declaration only
+        ClientGroups back;
+        QString error;
+        QVERIFY2(back.load(f.path, &error), qPrintable(error));
+        QCOMPARE(back.members(u"Lab"_s), QStringList({u"10.0.0.1"_s}));
+    }
+
     void failedSaveIsReported()
     {
         GroupsFixture f(kOffice);
