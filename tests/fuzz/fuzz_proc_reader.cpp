@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!exe.isEmpty() && !exe.contains('\0'))
         (void)::symlink(exe.constData(), QFile::encodeName(folder + QStringLiteral("/exe")).constData());
 
-    if (LinuxWindowsAndProcesses::readStartTime(root, 4242) != referenceStartTime(stat))
+    // The reader takes the first 1024 bytes of stat (a real one is about 300 long).
+    if (LinuxWindowsAndProcesses::readStartTime(root, 4242) != referenceStartTime(stat.left(1024)))
         std::abort();
     const QList<platform::ProcessInfo> listed = LinuxWindowsAndProcesses::readDisplayProcesses(root, ::getuid());
     if (listed.size() > 1 || (!listed.isEmpty() && (listed.first().pid != 4242 || !setsDisplay(environ))))
