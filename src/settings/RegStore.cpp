@@ -191,7 +191,18 @@ QString decodeRegFile(const QByteArray &bytes, QStringList &problems)
     const auto decodeUtf16 = [&](QStringDecoder::Encoding encoding) {
         QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
         QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
-        if (decoder.hasError())
+        // The decoder passes a surrogate without its partner through, which no saved
+        // (UTF-8) file can hold: it becomes U+FFFD, so that a save reads back the same.
+        bool loneSurrogate = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                ++i;
+            } else if (text[i].isSurrogate()) {
+                text[i] = QChar::ReplacementCharacter;
+                loneSurrogate = true;
+            }
+        }
+        if (decoder.hasError() || loneSurrogate)
             problems.append(QStringLiteral("invalid UTF-16 text"));
         return text;
     };

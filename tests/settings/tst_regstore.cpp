@@ -239,6 +239,27 @@ private Q_SLOTS:
         QCOMPARE(again.readInteger(u"Software\\Ж"_s, u"Port"_s), 1u);
     }
 
+    // A UTF-16 file may hold half of a surrogate pair, which no saved file can: it reads
+    // as U+FFFD, the file counts as damaged, and a save reads back with the same names.
+    void loneSurrogateInUtf16File()
+    {
+        test::TempFolder dir;
+        const QString path = dir.file(u"HKCU.reg"_s);
+        const QString text = u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A\xDE5C" "B]\r\n\"V\"=dword:00000001\r\n"_s;
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar c : text)
+            bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        QVERIFY(test::writeAll(path, bytes));
+        RegStore store(path, kRoot);
+        QVERIFY2(store.loadError().contains(u"invalid UTF-16 text"_s), qPrintable(store.loadError()));
+        QCOMPARE(store.subKeys(QString()), QStringList{u"A\uFFFDB"_s});
+        store.writeInteger(u"A\uFFFDB"_s, u"N"_s, 2);
+        const RegStore back(path, kRoot);
+        QVERIFY(back.loadError().isEmpty());
+        QCOMPARE(back.subKeys(QString()), QStringList{u"A\uFFFDB"_s});
+        QCOMPARE(back.valueNames(u"A\uFFFDB"_s), QStringList({u"V"_s, u"N"_s}));
+    }
+
     void damagedFileKeepsGoodEntriesAndACopy()
     {
         test::TempFolder dir;
