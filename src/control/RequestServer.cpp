@@ -6,6 +6,7 @@
 #include "core/Engine.h"
 #include "platform/PeerCredentials.h"
 #include "platform/PrivateFolder.h"
+#include "platform/ReadinessSet.h"
 #include "platform/ResourceLimits.h"
 
 #include <QFile>
@@ -15,12 +16,28 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <functional>
 
 
 namespace nct {
 
 namespace {
 const QString kComponent = QStringLiteral("RequestServer");
+
+// Hands each accepted descriptor on as it is, instead of making a socket of it at once.
+class Listener final : public QLocalServer {
+public:
+    Listener(std::function<void(qintptr)> accepted, QObject *parent)
+        : QLocalServer(parent), m_accepted(std::move(accepted))
+    {
+    }
+
+protected:
+    void incomingConnection(quintptr descriptor) override { m_accepted(qintptr(descriptor)); }
+
+private:
+    std::function<void(qintptr)> m_accepted;
+};
 
 // The socket's folder, made 0700 when missing. One that another user owns or may reach
 // is never used (false with the reason): whoever controls it could stand in for this
@@ -64,6 +81,8 @@ RequestServer::RequestServer(Engine &engine, QObject *parent)
     : QObject(parent), m_engine(engine), m_handler(engine)
 {
     m_clock.start();
+    m_waiting = new platform::ReadinessSet(this);
+    connect(m_waiting, &platform::ReadinessSet::readable, this, &RequestServer::takeOver);
     m_watch.setInterval(kWatchIntervalMs);
     connect(&m_watch, &QTimer::timeout, this, &RequestServer::watch);
 }
@@ -102,7 +121,7 @@ bool RequestServer::start()
             m_engine.log().handled(kComponent, error);
         return false;
     }
-    auto *server = new QLocalServer(this);
+    auto *server = new Listener([this](qintptr descriptor) { accept(descriptor); }, this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(path)) {
         m_engine.log().handled(kComponent, server->errorString());
@@ -112,7 +131,6 @@ bool RequestServer::start()
     // The folder already keeps others out; the socket's own mode says the same.
     platform::restrictToOwner(path);
     m_server = server;
-    connect(m_server, &QLocalServer::newConnection, this, &RequestServer::accept);
     m_wanted = true;
     m_retryDelayMs = 0;
     if (!m_folderWatch) {
@@ -131,6 +149,7 @@ void RequestServer::stop()
     m_watch.stop();
     if (m_folderWatch && !m_folderWatch->directories().isEmpty())
         m_folderWatch->removePaths(m_folderWatch->directories());
+    dropWaiting();
     if (!m_server)
         return;
     m_server->close();   // removes the socket file
@@ -138,28 +157,46 @@ void RequestServer::stop()
     m_server = nullptr;
 }
 
-void RequestServer::accept()
+void RequestServer::accept(qintptr descriptor)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        const std::optional<uint> uid = platform::peerUid(socket->socketDescriptor());
-        if (!uid || *uid != platform::currentUid()) {
-            m_engine.log().handled(kComponent, QStringLiteral("Connection refused from user id ")
-                                                   + (uid ? QString::number(*uid) : QStringLiteral("unknown")));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        if (m_connections.size() >= size_t(kMaxConnections))
-            makeRoom();
-        m_connections.push_back({socket, m_clock.elapsed() + kFrameTimeoutMs, false});
-        watchClosely();   // its time-out is watched from now on
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
-        connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
-        if (socket->bytesAvailable() > 0)
-            readFrames(socket);
+    const std::optional<uint> uid = platform::peerUid(descriptor);
+    if (!uid || *uid != platform::currentUid()) {
+        m_engine.log().handled(kComponent, QStringLiteral("Connection refused from user id ")
+                                               + (uid ? QString::number(*uid) : QStringLiteral("unknown")));
+        QLocalSocket refused;   // closes the descriptor
+        refused.setSocketDescriptor(descriptor);
+        refused.abort();
+        return;
     }
+    if (m_connections.size() >= size_t(kMaxConnections))
+        makeRoom();
+    m_connections.push_back({nullptr, descriptor, m_clock.elapsed() + kFrameTimeoutMs, false});
+    if (!m_waiting->add(descriptor))
+        takeOver(descriptor);   // no readiness set: Qt's socket watches it from the start
+    watchClosely();   // its time-out is watched from now on
+}
+
+void RequestServer::takeOver(qintptr descriptor)
+{
+    const auto c = std::find_if(m_connections.begin(), m_connections.end(),
+                                [descriptor](const Connection &c) { return c.waiting == descriptor; });
+    // A child of the server, as Qt's own sockets are: a lost server takes them along.
+    auto *socket = new QLocalSocket(m_server ? static_cast<QObject *>(m_server) : this);
+    const bool adopted = socket->setSocketDescriptor(descriptor);   // closed with the socket
+    if (c == m_connections.end() || !adopted) {
+        socket->abort();
+        socket->deleteLater();
+        if (c != m_connections.end())
+            m_connections.erase(c);
+        return;
+    }
+    c->socket = socket;
+    c->waiting = -1;
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrames(socket); });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
+    connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
+    // What is already there is reported by the socket's notifier in the next round.
 }
 
 // Closes one connection so that a new one fits: the oldest that has not completed a
@@ -178,10 +215,26 @@ void RequestServer::makeRoom()
         m_engine.log().handled(kComponent, QStringLiteral("More than %1 connections: closing the oldest idle ones")
                                                .arg(kMaxConnections));
     m_lastEviction = now;
-    QLocalSocket *socket = victim->socket;
-    m_connections.erase(victim);
-    socket->abort();
-    socket->deleteLater();
+    drop(size_t(victim - m_connections.begin()));
+}
+
+void RequestServer::drop(size_t i)
+{
+    const Connection c = m_connections[i];
+    m_connections.erase(m_connections.begin() + qsizetype(i));
+    if (c.socket) {
+        c.socket->abort();
+        c.socket->deleteLater();
+    } else {
+        m_waiting->close(c.waiting);
+    }
+}
+
+void RequestServer::dropWaiting()
+{
+    for (size_t i = m_connections.size(); i-- > 0;)
+        if (!m_connections[i].socket)
+            drop(i);
 }
 
 // Closes connections past their time-out, and listens again when the server was lost.
@@ -207,11 +260,9 @@ void RequestServer::watchOnce()
 {
     const qint64 now = m_clock.elapsed();
     for (size_t i = 0; i < m_connections.size();) {
-        const Connection c = m_connections[i];
+        const Connection &c = m_connections[i];
         if (c.deadline != 0 && now >= c.deadline) {
-            m_connections.erase(m_connections.begin() + qsizetype(i));
-            c.socket->abort();
-            c.socket->deleteLater();
+            drop(i);
         } else {
             ++i;
         }
@@ -225,6 +276,7 @@ void RequestServer::watchOnce()
         const QString why = m_server->isListening() ? socketPath() + QStringLiteral(" was removed")
                                                     : QStringLiteral("Stopped listening: ") + m_server->errorString();
         m_engine.log().handled(kComponent, why + QStringLiteral("; listening again"));
+        dropWaiting();
         delete m_server;   // with the connections it still had
         m_server = nullptr;
         m_nextRetry = now;
@@ -247,7 +299,7 @@ RequestServer::Connection *RequestServer::connectionOf(const QLocalSocket *socke
 
 void RequestServer::forget(const QObject *socket)
 {
-    std::erase_if(m_connections, [socket](const Connection &c) { return c.socket == socket; });
+    std::erase_if(m_connections, [socket](const Connection &c) { return c.socket && c.socket == socket; });
 }
 
 // Writes the answer to a request; the connection then has kFrameTimeoutMs for its next.

@@ -1,7 +1,9 @@
 #pragma once
 // The socket through which local programs of the same user send requests to the running
 // program. Frames are read as they arrive; each complete one is handled on the main
-// thread and answered with the int32 result.
+// thread and answered with the int32 result. A new connection waits in a readiness set
+// (platform/ReadinessSet.h) until it sends something, so that quiet connections do not
+// slow the event loop that runs the tasks.
 //
 // No client can shut it off: at most kMaxConnections are open at once (a new one beyond
 // that closes the oldest that has not completed a frame), a connection that does not
@@ -28,6 +30,9 @@ namespace nct {
 
 class Engine;
 class UnlockQueue;
+namespace platform {
+class ReadinessSet;
+}
 
 class RequestServer final : public QObject {
     Q_OBJECT
@@ -61,13 +66,20 @@ public:
 
 private:
     struct Connection {
-        QLocalSocket *socket = nullptr;
+        QLocalSocket *socket = nullptr;   // null while it waits for its first bytes
+        qintptr waiting = -1;             // its descriptor while it waits, else -1
         qint64 deadline = 0;          // on m_clock; 0 while a request of it is being handled
         bool completedFrame = false;  // at least one frame read whole
     };
 
-    void accept();
+    void accept(qintptr descriptor);
+    // Its first bytes (or its end) have come: from now on a socket of Qt's reads it.
+    void takeOver(qintptr descriptor);
     void makeRoom();
+    // Closes and forgets connections[i].
+    void drop(size_t i);
+    // Closes the connections that never sent anything (the server's sockets go with it).
+    void dropWaiting();
     void watch();
     void watchOnce();
     // A connection waits for a frame: the quick watch runs.
@@ -80,6 +92,7 @@ private:
     Engine &m_engine;
     RequestHandler m_handler;
     QLocalServer *m_server = nullptr;
+    platform::ReadinessSet *m_waiting = nullptr;   // connections that have sent nothing yet
     // Connections whose request is being handled: a nested event loop (a dialog the
     // request opens) must not answer their next frame first.
     QSet<const QLocalSocket *> m_busy;

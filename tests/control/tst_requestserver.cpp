@@ -540,17 +540,20 @@ private Q_SLOTS:
         QCOMPARE(s.addTask(), 1);
     }
 
-    // A connection must complete a frame within 5 s of being opened or answered.
+    // A connection must complete a frame within 5 s of being opened or answered; one that
+    // never sends a byte too.
     void connectionsWithoutAFrameAreClosedAfterTheirTimeOut()
     {
         ServerFixture s;
-        Client half, quiet, steady;
-        QVERIFY(half.connectTo(s.socketPath()) && quiet.connectTo(s.socketPath()) && steady.connectTo(s.socketPath()));
+        Client half, quiet, steady, silent;
+        QVERIFY(half.connectTo(s.socketPath()) && quiet.connectTo(s.socketPath()) && steady.connectTo(s.socketPath())
+                && silent.connectTo(s.socketPath()));
         QElapsedTimer clock;
         clock.start();
-        qint64 halfClosed = -1, quietClosed = -1;
+        qint64 halfClosed = -1, quietClosed = -1, silentClosed = -1;
         QObject::connect(&half.socket, &QLocalSocket::disconnected, [&] { halfClosed = clock.elapsed(); });
         QObject::connect(&quiet.socket, &QLocalSocket::disconnected, [&] { quietClosed = clock.elapsed(); });
+        QObject::connect(&silent.socket, &QLocalSocket::disconnected, [&] { silentClosed = clock.elapsed(); });
         half.send(frame(kCopyData, 0, 0, record()).left(500));
         quiet.send(frame(kRestore, 0));
         QCOMPARE(quiet.answer(), 1);
@@ -562,6 +565,7 @@ private Q_SLOTS:
         }
         QVERIFY2(halfClosed >= 4500 && halfClosed <= 6500, qPrintable(QString::number(halfClosed)));
         QVERIFY2(quietClosed >= 4500 && quietClosed <= 6500, qPrintable(QString::number(quietClosed)));
+        QVERIFY2(silentClosed >= 4500 && silentClosed <= 6500, qPrintable(QString::number(silentClosed)));
         QCOMPARE(steady.socket.state(), QLocalSocket::ConnectedState);
         QCOMPARE(half.socket.bytesAvailable(), 0);
     }
