@@ -111,8 +111,9 @@ private Q_SLOTS:
     {
         const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
         const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
-        if (openbox.isEmpty() || xdotool.isEmpty())
-            QFAIL("openbox and xdotool are needed");
+        const QString xprop = QStandardPaths::findExecutable(u"xprop"_s);
+        if (openbox.isEmpty() || xdotool.isEmpty() || xprop.isEmpty())
+            QFAIL("openbox, xdotool and xprop are needed");
         nct::test::XvfbServer xvfb;
         if (xvfb.display().isEmpty())
             QFAIL(qPrintable(xvfb.missing()));
@@ -130,6 +131,20 @@ private Q_SLOTS:
         wm.setProcessEnvironment(env);
         wm.start(openbox, {});
         QVERIFY(wm.waitForStarted());
+        // A window mapped before the window manager runs is shown as it is, minimised or
+        // not: the program starts once openbox has announced itself on the root window.
+        const auto wmReady = [&] {
+            QProcess query;
+            query.setProcessEnvironment(env);
+            query.start(xprop, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s});
+            query.waitForFinished(10000);
+            return query.readAllStandardOutput().contains("window id");
+        };
+        QElapsedTimer wmClock;
+        wmClock.start();
+        while (!wmReady() && wmClock.elapsed() < 30000)
+            QTest::qWait(100);
+        QVERIFY2(wmReady(), "openbox did not start");
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("NOCTURO_BIN_DIR") + u"/nocturo"_s,
