@@ -1,8 +1,8 @@
 // The real program killed with SIGKILL at random moments while a script sets and removes
 // tasks over the local socket, round after round. After each kill every file is whole,
 // no temporary file is left after the restart, and every change acknowledged more than
-// kAckedMs before the kill is in "Nocturo.cfg". Runs alone with `ctest -L crash`; rounds and
-// seed from NCT_KILL_ROUNDS and NCT_KILL_SEED.
+// ackedMs() before the kill is in "Nocturo.cfg". Runs alone with `ctest -L crash`; rounds,
+// seed and that age from NCT_KILL_ROUNDS, NCT_KILL_SEED and NCT_KILL_ACKED_MS.
 
 #include "RequestFrame.h"
 #include "TestSupport.h"
@@ -32,8 +32,15 @@ namespace {
 // Older acknowledged changes must survive a kill. A change reaches the disk within the
 // gathering window (25 ms) plus the time the disk takes to sync the file before it is
 // renamed into place: a few ms on a quiet disk, at times some 100 ms on a busy one (a
-// build beside the tests). The test prints the largest age of a lost change.
-constexpr qint64 kAckedMs = 1000;
+// build beside the tests), so the default leaves room for that; on a quiet machine
+// NCT_KILL_ACKED_MS=50 holds. The test prints the largest age of a lost change.
+qint64 ackedMs()
+{
+    static const qint64 ms = qEnvironmentVariableIntValue("NCT_KILL_ACKED_MS") > 0
+                                 ? qEnvironmentVariableIntValue("NCT_KILL_ACKED_MS")
+                                 : 1000;
+    return ms;
+}
 
 qint64 nowNs()
 {
@@ -229,7 +236,7 @@ private Q_SLOTS:
                 bool ackedState = false, unansweredAfter = false, unansweredState = false;
                 for (const Op &op : list) {
                     ++changes;
-                    if (op.ackNs >= 0 && killNs - op.ackNs > kAckedMs * 1'000'000)
+                    if (op.ackNs >= 0 && killNs - op.ackNs > ackedMs() * 1'000'000)
                         allowed = {op.add};
                     else
                         allowed << op.add;
