@@ -81,6 +81,33 @@ private Q_SLOTS:
         QCOMPARE(t.text(5), QStringLiteral("A 5"));
     }
 
+    // A file over 1 MiB is no language file: refused unread, the texts stay as they were.
+    // One of exactly 1 MiB still loads.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("1 MiB") << LanguageTexts::kMaxFileSize << true;
+        QTest::newRow("1 MiB and a byte") << LanguageTexts::kMaxFileSize + 1 << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, loads);
+        test::TempFolder dir;
+        test::writeAll(dir.file(u"A.lng"_s), numberedLines(slot::kCount, "A "));
+        QByteArray big = numberedLines(slot::kCount, "B ");
+        big += QByteArray(size - big.size(), 'x');   // one long line after the texts
+        test::writeAll(dir.file(u"B.lng"_s), big);
+        LanguageTexts t;
+        QVERIFY(t.load(dir.file(u"A.lng"_s)));
+        QString error;
+        QCOMPARE(t.load(dir.file(u"B.lng"_s), &error), loads);
+        QCOMPARE(t.text(5), loads ? u"B 5"_s : u"A 5"_s);
+        if (!loads)
+            QCOMPARE(error, u"B.lng is damaged: larger than 1 MiB"_s);
+    }
+
     // Task kinds are known by name: a file whose kind names are missing, empty or
     // repeated gets those slots from "English.lng" beside it, and says so.
     void incompleteKindNamesComeFromEnglish_data()
